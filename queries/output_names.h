@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+namespace velmora {
+
+// Why a picture's name is refused, or the empty text when it may be written.
+// Refused: empty, holding / \ : * ? " < > | or a control character, "." or "..", or a Windows
+// device name (CON, PRN, AUX, NUL, COM1-9, LPT1-9, any case, with or without an extension).
+QString refusedNameReason(QStringView name);
+
+// dir joined with name + ".jpg" through QDir (never a literal backslash).
+QString picturePath(const QString &dir, QStringView name);
+
+} // namespace velmora

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+namespace velmora {
+
+// The window's side of the two commands: everything the queries show, read or change beyond
+// the record text. The window implements it; velmora-cli and the tests implement it too.
+class QueryHost
+{
+public:
+    enum class Button { Batch /* Command1 */, Query /* Command4 */ };
+
+    virtual ~QueryHost() = default;
+
+    virtual void setTitle(const QString &title) = 0;
+    // The window's outer height, title bar and frame included, in twips (15 to the pixel).
+    virtual void setOuterHeightTwips(int twips) = 0;
+    virtual void setButtonEnabled(Button button, bool enabled) = 0;
+    virtual QString fieldText() const = 0;
+    // The clipboard as plain text as the platform gives it; empty when it holds no text.
+    virtual QString clipboardText() const = 0;
+    // A modal message titled "Velmora" with an OK button; returns when it is closed.
+    virtual void showMessage(const QString &text) = 0;
+    // The latest snapshot; makes the drawing surface visible.
+    virtual void showCanvas(const QImage &canvas) = 0;
+    // Where the pictures are written: the application directory for the window.
+    virtual QString outputDirectory() const = 0;
+};
+
+} // namespace velmora

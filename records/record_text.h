@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+class QByteArrayView;
+class QIODevice;
+
+namespace velmora {
+
+// The loaded record text: the lines of the record file joined by CR LF, held once, and the same
+// text cut at every CR LF pair into views that every query reuses.
+//
+// Line i is lines()[i]. highestIndex() is the number of CR LF pairs, the index of the last line;
+// countCaption() is its decimal text, "0" when the text holds no CR LF (the count label's caption).
+// Not copyable: the views point into this object's own text. Moving keeps them valid.
+class RecordText
+{
+public:
+    RecordText() = default;
+    explicit RecordText(QString text);
+
+    RecordText(const RecordText &) = delete;
+    RecordText &operator=(const RecordText &) = delete;
+    RecordText(RecordText &&) noexcept = default;
+    RecordText &operator=(RecordText &&) noexcept = default;
+
+    const QString &alltxt() const { return m_text; }
+    const QList<QStringView> &lines() const { return m_lines; }
+    qsizetype highestIndex() const { return m_lines.isEmpty() ? 0 : m_lines.size() - 1; }
+    QString countCaption() const { return QString::number(highestIndex()); }
+    bool isEmpty() const { return m_text.isEmpty(); }
+
+private:
+    QString m_text;
+    QList<QStringView> m_lines;
+};
+
+struct LoadResult
+{
+    enum class Status {
+        Loaded,     // the file was read to its end (an empty file included)
+        Missing,    // no ordinary file of that path: silent, empty record text
+        Unreadable, // the file exists but could not be opened or read; text is empty
+    };
+
+    Status status = Status::Missing;
+    QString path;  // the record file's path, native separators
+    QString error; // with Unreadable: the reason, for the user
+    RecordText text;
+};
+
+// The record file's name beside the program.
+inline constexpr char16_t RecordFileName[] = u"Velmora.txt";
+
+// Reads "Velmora.txt" from appDir into the record text. Never throws; see LoadResult.
+LoadResult LoadRecordFile(const QString &appDir);
+
+// Reads a record file at an exact path (velmora-cli's --records). Same rules as LoadRecordFile.
+LoadResult loadRecordFileAt(const QString &path);
+
+// Decodes code page 936 bytes and applies the line rules of the record file.
+RecordText recordTextFromBytes(QByteArrayView bytes);
+
+} // namespace velmora
