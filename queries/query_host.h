@@ -27,6 +27,9 @@ public:
     virtual void showCanvas(const QImage &canvas) = 0;
     // Where the pictures are written: the application directory for the window.
     virtual QString outputDirectory() const = 0;
+    // Asked once per scanned line: true ends the command at once, with no summary (the window
+    // asks this when it is being closed during a command).
+    virtual bool stopRequested() const { return false; }
 };
 
 } // namespace velmora
