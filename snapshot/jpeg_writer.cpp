@@ -1,8 +1,127 @@
 #include "snapshot/jpeg_writer.h"
 
+#include <QDir>
+#include <QSaveFile>
+
+#include <turbojpeg.h>
+
 namespace velmora {
 
-QByteArray encodeJpeg(const QImage &, int, QString *) { return {}; }
-SaveResult PictureBoxSaveJPG(const QImage &, const QString &, int) { return {}; }
+namespace {
+
+void setError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+}
+
+QString encoderMessage(tjhandle handle)
+{
+    return QStringLiteral("JPEG 编码失败：%1").arg(QString::fromLocal8Bit(tjGetErrorStr2(handle)));
+}
+
+} // namespace
+
+JpegEncoder::JpegEncoder() : handle_(tjInitCompress()) {}
+
+JpegEncoder::~JpegEncoder()
+{
+    tjFree(buffer_);
+    if (handle_)
+        tjDestroy(handle_);
+}
+
+QByteArray JpegEncoder::encode(const QImage &pict, int quality, QString *error)
+{
+    if (!handle_) {
+        setError(error, encoderMessage(nullptr));
+        return {};
+    }
+    if (pict.isNull()) {
+        setError(error, QStringLiteral("图像为空"));
+        return {};
+    }
+    if (quality < 0 || quality > 100) {
+        setError(error, QStringLiteral("JPEG 质量 %1 不在 0 到 100 之间").arg(quality));
+        return {};
+    }
+
+    // Read the canvas's own pixels wherever TurboJPEG knows their layout: a conversion would
+    // cost about as much as the compression itself.
+    QImage converted;
+    const QImage *source = &pict;
+    int pixelFormat = TJPF_RGB;
+    switch (pict.format()) {
+    case QImage::Format_RGB888:
+        break;
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+        pixelFormat = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? TJPF_BGRX : TJPF_XRGB;
+        break;
+    default:
+        converted = pict.convertToFormat(QImage::Format_RGB888);
+        source = &converted;
+        break;
+    }
+
+    const int width = source->width();
+    const int height = source->height();
+    const unsigned long needed = tjBufSize(width, height, TJSAMP_444);
+    if (needed > capacity_) {
+        tjFree(buffer_);
+        buffer_ = tjAlloc(static_cast<int>(needed));
+        capacity_ = buffer_ ? needed : 0;
+        if (!buffer_) {
+            setError(error, QStringLiteral("JPEG 编码失败：内存不足"));
+            return {};
+        }
+    }
+
+    // The buffer holds tjBufSize() bytes, the worst case, so the encoder never needs to grow it.
+    unsigned long size = capacity_;
+    if (tjCompress2(handle_, source->constBits(), width, static_cast<int>(source->bytesPerLine()),
+                    height, pixelFormat, &buffer_, &size, TJSAMP_444, qMax(quality, 1),
+                    TJFLAG_NOREALLOC) != 0) {
+        setError(error, encoderMessage(handle_));
+        return {};
+    }
+    return QByteArray(reinterpret_cast<const char *>(buffer_), static_cast<qsizetype>(size));
+}
+
+QByteArray encodeJpeg(const QImage &pict, int quality, QString *error)
+{
+    thread_local JpegEncoder encoder;
+    return encoder.encode(pict, quality, error);
+}
+
+SaveResult PictureBoxSaveJPG(const QImage &pict, const QString &FileName, int quality)
+{
+    const auto failure = [&FileName](const QString &reason) {
+        return SaveResult{
+            false,
+            QStringLiteral("无法写入 %1：%2").arg(QDir::toNativeSeparators(FileName), reason)};
+    };
+
+    // Encode before touching the file system, so an encoder failure leaves everything as it was.
+    QString reason;
+    const QByteArray jpeg = encodeJpeg(pict, quality, &reason);
+    if (jpeg.isEmpty())
+        return failure(reason);
+
+    QSaveFile file(FileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return failure(file.errorString());
+    if (file.write(jpeg) != jpeg.size()) {
+        reason = file.errorString();
+        // Dropping the temporary file here keeps the earlier file as it was.
+        file.cancelWriting();
+        file.commit();
+        return failure(reason);
+    }
+    // commit() removes its temporary file itself when the rename fails.
+    if (!file.commit())
+        return failure(file.errorString());
+    return {true, {}};
+}
 
 } // namespace velmora
