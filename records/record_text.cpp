@@ -1,11 +1,195 @@
 #include "records/record_text.h"
 
+#include <QByteArrayView>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace velmora {
 
-RecordText::RecordText(QString text) : m_text(std::move(text)) {}
+namespace {
 
-LoadResult LoadRecordFile(const QString &) { return {}; }
-LoadResult loadRecordFileAt(const QString &) { return {}; }
-RecordText recordTextFromBytes(QByteArrayView) { return {}; }
+constexpr QStringView CrLf = u"\r\n";
+
+// What counts as an ordinary file of the record file's name. Directories count as missing, and on
+// Windows so does a file marked hidden or system: the one platform-specific test of this module.
+bool isOrdinaryFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return false;
+#ifdef Q_OS_WIN
+    const DWORD attributes = GetFileAttributesW(reinterpret_cast<const wchar_t *>(
+        QDir::toNativeSeparators(info.absoluteFilePath()).utf16()));
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0)
+        return false;
+#endif
+    return true;
+}
+
+// Decodes code page 936 chunk by chunk and applies the line rules on the fly, writing the record
+// text straight into one QString: CR LF and a lone CR end a line, a lone LF is an ordinary
+// character, and an empty line adds nothing while the text is still empty.
+class RecordTextBuilder
+{
+public:
+    explicit RecordTextBuilder(qsizetype expectedBytes)
+    {
+        // Every byte decodes to at most one code unit (only a lone CR grows, into CR LF), so this
+        // is enough for an ordinary file and never holds more than twice the text.
+        if (expectedBytes > 0)
+            m_text.reserve(expectedBytes);
+    }
+
+    void addBytes(QByteArrayView bytes)
+    {
+        if (bytes.isEmpty())
+            return;
+        m_chunk.resize(m_decoder.requiredSpace(bytes.size()));
+        const QChar *end = m_decoder.appendToBuffer(m_chunk.data(), bytes);
+        addText(QStringView(m_chunk.constData(), end - m_chunk.constData()));
+    }
+
+    RecordText finish()
+    {
+        // The decoder keeps a lead byte that ended the file waiting for its trail byte and would
+        // drop it silently; an LF after it turns it into U+FFFD and is then taken off again.
+        m_chunk.resize(m_decoder.requiredSpace(1));
+        const QChar *end = m_decoder.appendToBuffer(m_chunk.data(), QByteArrayView("\n", 1));
+        QStringView rest(m_chunk.constData(), end - m_chunk.constData());
+        if (rest.endsWith(u'\n'))
+            rest.chop(1);
+        addText(rest);
+        // A break at the very end of the file starts no further line: a due separator is dropped.
+        m_chunk = QString();
+        return RecordText(std::move(m_text));
+    }
+
+private:
+    void addText(QStringView text)
+    {
+        qsizetype i = 0;
+        const qsizetype n = text.size();
+        if (m_afterCr && n > 0) {
+            // The CR that ended the previous chunk and this LF are one break.
+            if (text[0] == u'\n')
+                i = 1;
+            m_afterCr = false;
+        }
+        while (i < n) {
+            const qsizetype cr = text.indexOf(u'\r', i);
+            const qsizetype end = cr < 0 ? n : cr;
+            if (end > i) {
+                beginLine();
+                m_text.append(text.sliced(i, end - i));
+            }
+            if (cr < 0)
+                break;
+            beginLine(); // an empty line, when nothing of it came before the break
+            m_separatorDue = !m_text.isEmpty();
+            i = cr + 1;
+            if (i == n)
+                m_afterCr = true;
+            else if (text[i] == u'\n')
+                ++i;
+        }
+    }
+
+    // The separator before a line is written only once the line is known to exist.
+    void beginLine()
+    {
+        if (m_separatorDue) {
+            m_text.append(CrLf);
+            m_separatorDue = false;
+        }
+    }
+
+    QStringDecoder m_decoder{"windows-936"};
+    QString m_text;
+    QString m_chunk;
+    bool m_afterCr = false;
+    bool m_separatorDue = false;
+};
+
+} // namespace
+
+RecordText::RecordText(QString text) : m_text(std::move(text))
+{
+    if (m_text.isEmpty())
+        return;
+    const QStringView all(m_text);
+    m_lines.reserve(all.count(CrLf) + 1);
+    qsizetype start = 0;
+    for (qsizetype cr = all.indexOf(u'\r'); cr >= 0; cr = all.indexOf(u'\r', cr + 1)) {
+        if (cr + 1 < all.size() && all[cr + 1] == u'\n') {
+            m_lines.append(all.sliced(start, cr - start));
+            start = cr + 2;
+        }
+    }
+    m_lines.append(all.sliced(start));
+}
+
+LoadResult LoadRecordFile(const QString &appDir)
+{
+    return loadRecordFileAt(QDir(appDir).filePath(QString::fromUtf16(RecordFileName)));
+}
+
+LoadResult loadRecordFileAt(const QString &path)
+{
+    if (!isOrdinaryFile(path)) {
+        LoadResult result;
+        result.status = LoadResult::Status::Missing;
+        result.path = QDir::toNativeSeparators(path);
+        return result;
+    }
+    // Unbuffered: the chunks go straight from the file into the decoder, with no second buffer.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        LoadResult result;
+        result.status = LoadResult::Status::Unreadable;
+        result.path = QDir::toNativeSeparators(path);
+        result.error = QStringLiteral("无法打开文件：") + file.errorString();
+        return result;
+    }
+    return readRecordDevice(file, path);
+}
+
+LoadResult readRecordDevice(QIODevice &device, const QString &path)
+{
+    LoadResult result;
+    result.path = QDir::toNativeSeparators(path);
+
+    RecordTextBuilder builder(device.isSequential() ? 0 : device.size() - device.pos());
+    QByteArray chunk(RecordReadChunk, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = device.read(chunk.data(), chunk.size());
+        if (got < 0) {
+            // Nothing of a partly read file is kept: the window works on all of it or on none.
+            result.status = LoadResult::Status::Unreadable;
+            result.error = QStringLiteral("读取文件时出错：") + device.errorString();
+            return result;
+        }
+        if (got == 0)
+            break;
+        builder.addBytes(QByteArrayView(chunk.constData(), got));
+    }
+    result.status = LoadResult::Status::Loaded;
+    result.text = builder.finish();
+    return result;
+}
+
+RecordText recordTextFromBytes(QByteArrayView bytes)
+{
+    RecordTextBuilder builder(bytes.size());
+    for (qsizetype at = 0; at < bytes.size(); at += RecordReadChunk)
+        builder.addBytes(bytes.sliced(at, qMin(RecordReadChunk, bytes.size() - at)));
+    return builder.finish();
+}
 
 } // namespace velmora

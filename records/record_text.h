@@ -14,7 +14,8 @@ namespace velmora {
 //
 // Line i is lines()[i]. highestIndex() is the number of CR LF pairs, the index of the last line;
 // countCaption() is its decimal text, "0" when the text holds no CR LF (the count label's caption).
-// Not copyable: the views point into this object's own text. Moving keeps them valid.
+// An empty record text has no lines. Not copyable: the views point into this object's own text.
+// Moving keeps them valid.
 class RecordText
 {
 public:
@@ -58,7 +59,17 @@ inline constexpr char16_t RecordFileName[] = u"Velmora.txt";
 LoadResult LoadRecordFile(const QString &appDir);
 
 // Reads a record file at an exact path (velmora-cli's --records). Same rules as LoadRecordFile.
+// The file is open only during the call and read once, in chunks of RecordReadChunk bytes.
 LoadResult loadRecordFileAt(const QString &path);
+
+// The record file is read and decoded in chunks of this many bytes, so the raw bytes are never
+// held whole beside the text.
+inline constexpr qsizetype RecordReadChunk = 256 * 1024;
+
+// Reads device, already open for reading, from its current position until read() gives 0, with
+// the same decoding and line rules. A failed read gives Unreadable with device's error text and an
+// empty record text; path only names the file in the result. The caller keeps the device.
+LoadResult readRecordDevice(QIODevice &device, const QString &path);
 
 // Decodes code page 936 bytes and applies the line rules of the record file.
 RecordText recordTextFromBytes(QByteArrayView bytes);

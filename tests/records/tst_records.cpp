@@ -1,0 +1,383 @@
+#include "records/record_fields.h"
+#include "records/record_text.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QIODevice>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstring>
+
+using namespace velmora;
+
+namespace {
+
+// "用户编号：0308 地址：" in code page 936.
+const QByteArray GbkAccountLabel =
+    QByteArray::fromHex("d3c3bba7b1e0bac5a3ba3033303820b5d8d6b7a3ba");
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QStringList linesOf(const RecordText &records)
+{
+    QStringList lines;
+    for (const QStringView line : records.lines())
+        lines.append(line.toString());
+    return lines;
+}
+
+// Line i is the i-th piece of the text cut at every CR LF; an empty text has none.
+QStringList piecesOf(const QString &alltxt)
+{
+    return alltxt.isEmpty() ? QStringList() : alltxt.split(u"\r\n"_qs);
+}
+
+// Delivers its bytes on the first read and fails on the next, like a disk that gives up midway.
+class FailingDevice : public QIODevice
+{
+public:
+    explicit FailingDevice(QByteArray first) : m_first(std::move(first)) {}
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (m_first.isEmpty()) {
+            setErrorString(u"simulated read error"_qs);
+            return -1;
+        }
+        const qint64 n = qMin<qint64>(maxSize, m_first.size());
+        std::memcpy(data, m_first.constData(), size_t(n));
+        m_first.remove(0, n);
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_first;
+};
+
+} // namespace
+
+class TestRecords : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void lineRules_data();
+    void lineRules();
+    void chunkBoundaries_data();
+    void chunkBoundaries();
+    void missingFile_data();
+    void missingFile();
+    void unreadableFile_data();
+    void unreadableFile();
+    void failedReadKeepsNothing();
+    void moreThan16BitLines();
+    void fields_data();
+    void fields();
+    void extractField_data();
+    void extractField();
+    void accountRule_data();
+    void accountRule();
+};
+
+void TestRecords::lineRules_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("alltxt");
+    QTest::addColumn<QString>("count");
+
+    QTest::newRow("empty file") << QByteArray() << QString() << u"0"_qs;
+    QTest::newRow("one line, no final break") << QByteArray("A") << u"A"_qs << u"0"_qs;
+    QTest::newRow("one line, final CR LF") << QByteArray("A\r\n") << u"A"_qs << u"0"_qs;
+    QTest::newRow("three lines, CR LF after each")
+        << QByteArray("A\r\nB\r\nC\r\n") << u"A\r\nB\r\nC"_qs << u"2"_qs;
+    QTest::newRow("empty fourth line keeps its CR LF")
+        << QByteArray("A\r\nB\r\nC\r\n\r\n") << u"A\r\nB\r\nC\r\n"_qs << u"3"_qs;
+    QTest::newRow("leading empty lines dropped, inner one kept")
+        << QByteArray("\r\n\r\nA\r\n\r\nB") << u"A\r\n\r\nB"_qs << u"2"_qs;
+    QTest::newRow("empty lines only") << QByteArray("\r\n\r\n\r\n") << QString() << u"0"_qs;
+    QTest::newRow("leading lone CRs dropped") << QByteArray("\r\rA") << u"A"_qs << u"0"_qs;
+    QTest::newRow("lone CR ends lines") << QByteArray("A\rB\rC\r") << u"A\r\nB\r\nC"_qs << u"2"_qs;
+    QTest::newRow("lone CR then CR LF is an empty line")
+        << QByteArray("A\r\r\nB") << u"A\r\n\r\nB"_qs << u"2"_qs;
+    QTest::newRow("lone LF is an ordinary character")
+        << QByteArray("A\nB\nC\n") << u"A\nB\nC\n"_qs << u"0"_qs;
+    QTest::newRow("LF then CR: the CR alone ends the line")
+        << QByteArray("A\n\rB") << u"A\n\r\nB"_qs << u"1"_qs;
+    QTest::newRow("GBK Chinese decoded")
+        << GbkAccountLabel + "\r\nX" << u"用户编号：0308 地址：\r\nX"_qs << u"1"_qs;
+    QTest::newRow("0x80 is the euro sign") << QByteArray("\x80") << u"€"_qs << u"0"_qs;
+    QTest::newRow("bad trail byte becomes U+FFFD, load goes on")
+        << QByteArray("\x81\x7f\r\nB") << u"\uFFFD\x7f\r\nB"_qs << u"1"_qs;
+    QTest::newRow("lead byte at the very end becomes U+FFFD")
+        << QByteArray("A\x81") << u"A\uFFFD"_qs << u"0"_qs;
+    QTest::newRow("lead byte before the final break becomes U+FFFD")
+        << QByteArray("A\x81\r\n") << u"A\uFFFD"_qs << u"0"_qs;
+}
+
+// Every row goes through the file beside the program and through the in-memory entry point.
+void TestRecords::lineRules()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, alltxt);
+    QFETCH(QString, count);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(writeFile(QDir(dir.path()).filePath(u"Velmora.txt"_qs), bytes));
+
+    const LoadResult result = LoadRecordFile(dir.path());
+    QCOMPARE(result.status, LoadResult::Status::Loaded);
+    QCOMPARE(result.text.alltxt(), alltxt);
+    QCOMPARE(result.text.countCaption(), count);
+    QCOMPARE(linesOf(result.text), piecesOf(alltxt));
+
+    const RecordText fromBytes = recordTextFromBytes(bytes);
+    QCOMPARE(fromBytes.alltxt(), alltxt);
+    QCOMPARE(fromBytes.countCaption(), count);
+}
+
+void TestRecords::chunkBoundaries_data()
+{
+    QTest::addColumn<QByteArray>("tail"); // the bytes that follow a chunk less its last byte
+    QTest::addColumn<QString>("expectedTail");
+    QTest::addColumn<QString>("count");
+
+    QTest::newRow("CR LF split across chunks") << QByteArray("\r\nB") << u"\r\nB"_qs << u"1"_qs;
+    QTest::newRow("lone CR at a chunk's end") << QByteArray("\rB") << u"\r\nB"_qs << u"1"_qs;
+    QTest::newRow("CR at a chunk's end, CR LF after")
+        << QByteArray("\r\r\nB") << u"\r\n\r\nB"_qs << u"2"_qs;
+    QTest::newRow("GBK character split across chunks")
+        << QByteArray("\xc4\xe3") << u"你"_qs << u"0"_qs;
+}
+
+void TestRecords::chunkBoundaries()
+{
+    QFETCH(QByteArray, tail);
+    QFETCH(QString, expectedTail);
+    QFETCH(QString, count);
+
+    // The tail's first byte is the last byte of the first chunk.
+    const QByteArray filler(RecordReadChunk - 1, 'x');
+    const QByteArray bytes = filler + tail;
+    const QString alltxt = QString::fromLatin1(filler) + expectedTail;
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = QDir(dir.path()).filePath(u"records.txt"_qs);
+    QVERIFY(writeFile(path, bytes));
+
+    const LoadResult result = loadRecordFileAt(path);
+    QCOMPARE(result.status, LoadResult::Status::Loaded);
+    QVERIFY(result.text.alltxt() == alltxt);
+    QCOMPARE(result.text.countCaption(), count);
+    QVERIFY(recordTextFromBytes(bytes).alltxt() == alltxt);
+}
+
+void TestRecords::missingFile_data()
+{
+    QTest::addColumn<QString>("setup");
+
+    QTest::newRow("no file") << u"none"_qs;
+    QTest::newRow("a directory of that name") << u"directory"_qs;
+    // A path built with a backslash would name this file on Linux.
+    QTest::newRow("only a file named with a literal backslash") << u"backslash"_qs;
+}
+
+void TestRecords::missingFile()
+{
+    QFETCH(QString, setup);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QDir root(dir.path());
+    QVERIFY(root.mkdir(u"app"_qs));
+    const QString appDir = root.filePath(u"app"_qs);
+    if (setup == u"directory")
+        QVERIFY(QDir(appDir).mkdir(u"Velmora.txt"_qs));
+    else if (setup == u"backslash")
+        QVERIFY(writeFile(root.filePath(u"app\\Velmora.txt"_qs), "A\r\nB 0308\r\nC"));
+
+    const LoadResult result = LoadRecordFile(appDir);
+    QCOMPARE(result.status, LoadResult::Status::Missing);
+    QVERIFY(result.text.isEmpty());
+    QCOMPARE(result.text.countCaption(), u"0"_qs);
+    QVERIFY(result.error.isEmpty());
+}
+
+// Root ignores permission bits, so the failures come from files that refuse root as well.
+void TestRecords::unreadableFile_data()
+{
+    QTest::addColumn<QString>("target");
+
+    QTest::newRow("opens, but every read fails") << u"/proc/self/mem"_qs;
+    QTest::newRow("cannot be opened for reading") << u"/proc/sys/vm/drop_caches"_qs;
+}
+
+void TestRecords::unreadableFile()
+{
+    QFETCH(QString, target);
+#ifndef Q_OS_LINUX
+    QSKIP("the fixtures are Linux /proc files");
+#endif
+    if (!QFileInfo(target).isFile())
+        QSKIP("no such file on this system");
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = QDir(dir.path()).filePath(u"Velmora.txt"_qs);
+    QVERIFY(QFile::link(target, path));
+
+    const LoadResult result = LoadRecordFile(dir.path());
+    QCOMPARE(result.status, LoadResult::Status::Unreadable);
+    QCOMPARE(result.path, QDir::toNativeSeparators(path));
+    QVERIFY2(!result.error.isEmpty(), "the user is told why");
+    QVERIFY(result.text.isEmpty());
+    QCOMPARE(result.text.countCaption(), u"0"_qs);
+}
+
+void TestRecords::failedReadKeepsNothing()
+{
+    FailingDevice device("A 0308\r\nB 0308\r\nC");
+    QVERIFY(device.open(QIODevice::ReadOnly));
+
+    const LoadResult result = readRecordDevice(device, u"/records/Velmora.txt"_qs);
+    QCOMPARE(result.status, LoadResult::Status::Unreadable);
+    QVERIFY2(result.error.contains(u"simulated read error"_qs), qPrintable(result.error));
+    QVERIFY(result.text.isEmpty());
+    QVERIFY(result.text.lines().isEmpty());
+    QCOMPARE(result.text.countCaption(), u"0"_qs);
+}
+
+void TestRecords::moreThan16BitLines()
+{
+    constexpr qsizetype LineCount = 40000;
+    QByteArray bytes;
+    for (qsizetype i = 0; i < LineCount; ++i)
+        bytes += "R" + QByteArray::number(i) + "\r\n";
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(writeFile(QDir(dir.path()).filePath(u"Velmora.txt"_qs), bytes));
+
+    const LoadResult result = LoadRecordFile(dir.path());
+    QCOMPARE(result.status, LoadResult::Status::Loaded);
+    QCOMPARE(result.text.highestIndex(), LineCount - 1);
+    QCOMPARE(result.text.countCaption(), u"39999"_qs);
+    QCOMPARE(result.text.lines().size(), LineCount);
+    QCOMPARE(result.text.lines()[32768].toString(), u"R32768"_qs);
+    QCOMPARE(result.text.lines().last().toString(), u"R39999"_qs);
+}
+
+void TestRecords::fields_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("fields"); // RecordID, Number, Message, Time, SendState
+    QTest::addColumn<QString>("account");
+
+    QTest::newRow("the example line")
+        << uR"({"RecordID":17,"Number":"555","Message":"用户编号：0308 地址：X","Time":"T","SendState":"S"})"_qs
+        << QStringList{u"17"_qs, u"555"_qs, u"用户编号：0308 地址：X"_qs, u"T"_qs, u"S"_qs}
+        << u"0308"_qs;
+    QTest::newRow("RecordID last runs to the line's end")
+        << uR"({"Number":"555","Message":"M","Time":"T","SendState":"S","RecordID":17})"_qs
+        << QStringList{u"17}"_qs, u"555"_qs, u"M"_qs, u"T"_qs, u"S"_qs} << QString();
+    QTest::newRow("blank after the colon: kept, or the marker is not found")
+        << uR"({"RecordID": 17,"Number": "555","Message":"M","Time":"T","SendState":"S"})"_qs
+        << QStringList{u" 17"_qs, QString(), u"M"_qs, u"T"_qs, u"S"_qs} << QString();
+    QTest::newRow("empty text value")
+        << uR"({"RecordID":1,"Number":"","Message":"M","Time":"T","SendState":"S"})"_qs
+        << QStringList{u"1"_qs, QString(), u"M"_qs, u"T"_qs, u"S"_qs} << QString();
+    QTest::newRow("escaped quote ends the message after the backslash")
+        << uR"({"RecordID":1,"Number":"5","Message":"say \"hi\"","Time":"T","SendState":"S"})"_qs
+        << QStringList{u"1"_qs, u"5"_qs, u"say \\"_qs, u"T"_qs, u"S"_qs} << QString();
+    QTest::newRow("two blanks before 地址 leave one in the account")
+        << uR"({"Message":"用户编号：0308001  地址：X"})"_qs
+        << QStringList{QString(), QString(), u"用户编号：0308001  地址：X"_qs, QString(), QString()}
+        << u"0308001 "_qs;
+    QTest::newRow("half-width colon in the account label")
+        << uR"({"Message":"用户编号:0308001 地址：X"})"_qs
+        << QStringList{QString(), QString(), u"用户编号:0308001 地址：X"_qs, QString(), QString()}
+        << QString();
+    QTest::newRow("no address label: account runs to the line's end")
+        << u"用户编号：0308001"_qs
+        << QStringList{QString(), QString(), QString(), QString(), QString()} << u"0308001"_qs;
+}
+
+void TestRecords::fields()
+{
+    QFETCH(QString, line);
+    QFETCH(QStringList, fields);
+    QFETCH(QString, account);
+
+    const RecordFields got = recordFieldsOf(line);
+    QCOMPARE((QStringList{got.RecordID, got.Number, got.Message, got.Time, got.SendState}), fields);
+    QCOMPARE(AccountNumber(line), account);
+}
+
+void TestRecords::extractField_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("marker");
+    QTest::addColumn<QString>("terminator");
+    QTest::addColumn<QString>("value");
+
+    QTest::newRow("value up to the terminator")
+        << u"a<k>val;rest"_qs << u"<k>"_qs << u";"_qs << u"val"_qs;
+    QTest::newRow("terminator right after the marker")
+        << u"<k>;x"_qs << u"<k>"_qs << u";"_qs << QString();
+    QTest::newRow("no terminator: to the line's end")
+        << u"<k>value"_qs << u"<k>"_qs << u";"_qs << u"value"_qs;
+    QTest::newRow("marker missing") << u"abc;"_qs << u"<k>"_qs << u";"_qs << QString();
+    QTest::newRow("marker last in the line") << u"abc<k>"_qs << u"<k>"_qs << u";"_qs << QString();
+    QTest::newRow("marker directly followed by itself")
+        << u"<k><k>v;"_qs << u"<k>"_qs << u";"_qs << QString();
+    QTest::newRow("first occurrence counts, value stops at the second")
+        << u"<k>one<k>two;"_qs << u"<k>"_qs << u";"_qs << u"one"_qs;
+    QTest::newRow("terminator after the second marker is not reached")
+        << u"<k>ab<k>c;"_qs << u"<k>"_qs << u";"_qs << u"ab"_qs;
+    QTest::newRow("case and width are exact")
+        << u"<K>x;<k>y;"_qs << u"<k>"_qs << u"；"_qs << u"y;"_qs;
+}
+
+void TestRecords::extractField()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, marker);
+    QFETCH(QString, terminator);
+    QFETCH(QString, value);
+
+    QCOMPARE(ExtractField(line, marker, terminator), value);
+}
+
+void TestRecords::accountRule_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("satisfies");
+
+    QTest::newRow("marker alone") << u"0308"_qs << true;
+    QTest::newRow("marker inside a longer text") << u"ab0308cd"_qs << true;
+    QTest::newRow("digits in another order") << u"0380"_qs << false;
+    QTest::newRow("marker split by a blank") << u"03 08"_qs << false;
+    QTest::newRow("full-width digits") << u"０３０８"_qs << false;
+    QTest::newRow("empty") << QString() << false;
+}
+
+void TestRecords::accountRule()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, satisfies);
+
+    QCOMPARE(satisfiesAccountRule(text), satisfies);
+}
+
+QTEST_GUILESS_MAIN(TestRecords)
+#include "tst_records.moc"
