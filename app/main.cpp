@@ -1,0 +1,16 @@
+#include "assets/assets.h"
+#include "ui/form1.h"
+
+#include <QApplication>
+#include <QIcon>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Velmora"));
+    QApplication::setWindowIcon(QIcon(QString::fromUtf16(velmora::IconResource)));
+
+    velmora::Form1 window(QCoreApplication::applicationDirPath());
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,301 @@
+#include "ui/form1.h"
+
+#include "assets/assets.h"
+#include "queries/account_list.h"
+#include "queries/queries.h"
+#include "records/record_fields.h"
+#include "snapshot/renderer.h"
+#include "ui/account_field.h"
+#include "ui/texts.h"
+#include "ui/wrapping_button.h"
+
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace velmora {
+
+namespace {
+
+// The layout is designed in twips at 15 to the pixel (96 dpi).
+constexpr double TwipsPerPixel = 15.0;
+
+constexpr QSize ClientSizeAtStart{922, 168};
+
+// Pixel places in the client area, from the design table.
+constexpr QRect Command4Rect{320, 8, 377, 25};
+constexpr QRect Text1Rect{104, 12, 201, 18};
+constexpr QRect Label6Rect{104, 32, 201, 17};
+constexpr QRect Label4Rect{16, 16, 89, 17};
+constexpr QRect Label1Rect{16, 64, 97, 17};
+constexpr QRect AllPicRect{112, 61, 65, 17};
+constexpr QRect Command1Rect{16, 96, 121, 57};
+constexpr QRect Label2Rect{144, 96, 265, 57};
+constexpr QRect Picture1Rect{24, 176, 873, 337};
+constexpr QRect Image1Rect{24, 224, 873, 343};
+
+QLabel *makeLabel(QWidget *parent, const char *name, QStringView text, const QRect &rect)
+{
+    auto *label = new QLabel(text.toString(), parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setGeometry(rect);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setWordWrap(true);
+    label->setAutoFillBackground(true);
+    return label;
+}
+
+bool isUserInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::NativeGesture:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+Form1::Form1(const QString &appDir, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
+      m_appDir(appDir), m_template(templatePicture())
+{
+    setWindowTitle(ui_texts::WindowTitle.toString());
+    setWindowIcon(QIcon(QString::fromUtf16(IconResource)));
+    resize(ClientSizeAtStart);
+    createControls();
+    Form_Load();
+}
+
+Form1::~Form1() = default;
+
+void Form1::createControls()
+{
+    // Created in tab order, so the focus chain and the first focus follow the design.
+    m_command4 = new WrappingButton(ui_texts::Command4.toString(), this);
+    m_command4->setObjectName(QStringLiteral("Command4"));
+    m_command4->setGeometry(Command4Rect);
+
+    m_text1 = new AccountField(ui_texts::Text1.toString(), this);
+    m_text1->setObjectName(QStringLiteral("Text1"));
+    m_text1->setGeometry(Text1Rect);
+
+    QList<QLabel *> labels;
+    labels << makeLabel(this, "Label6", ui_texts::Label6, Label6Rect)
+           << makeLabel(this, "Label4", ui_texts::Label4, Label4Rect)
+           << makeLabel(this, "Label1", ui_texts::Label1, Label1Rect);
+    m_allpic = makeLabel(this, "allpic", ui_texts::AllPic, AllPicRect);
+    labels << m_allpic;
+
+    QFont countFont(songFaceFamily());
+    countFont.setPointSize(12);
+    countFont.setBold(true);
+    m_allpic->setFont(countFont);
+    QPalette countPalette = m_allpic->palette();
+    countPalette.setColor(QPalette::WindowText, QColor(255, 0, 0));
+    m_allpic->setPalette(countPalette);
+
+    m_command1 = new WrappingButton(ui_texts::Command1.toString(), this);
+    m_command1->setObjectName(QStringLiteral("Command1"));
+    m_command1->setGeometry(Command1Rect);
+
+    labels << makeLabel(this, "Label2", ui_texts::Label2, Label2Rect);
+
+    // Labels are painted on the form itself, beneath every control that has a window of its
+    // own: where a label's box overlaps the field, the field stays whole.
+    for (auto it = labels.rbegin(); it != labels.rend(); ++it)
+        (*it)->lower();
+
+    m_picture1 = new QLabel(this);
+    m_picture1->setObjectName(QStringLiteral("Picture1"));
+    m_picture1->setGeometry(Picture1Rect);
+    m_picture1->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+    m_picture1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_picture1->setFocusPolicy(Qt::TabFocus);
+    m_picture1->hide();
+
+    m_image1 = new QLabel(this);
+    m_image1->setObjectName(QStringLiteral("Image1"));
+    m_image1->setGeometry(Image1Rect);
+    m_image1->setPixmap(QPixmap::fromImage(m_template));
+    m_image1->hide();
+
+    setTabOrder(m_command4, m_text1);
+    setTabOrder(m_text1, m_command1);
+    setTabOrder(m_command1, m_picture1);
+    m_command4->setFocus();
+
+    connect(m_command4, &QPushButton::clicked, this, [this] {
+        runCommand([this] { velmora::Command4_Click(*this, m_records, m_template); });
+    });
+    connect(m_command1, &QPushButton::clicked, this, [this] {
+        runCommand([this] { velmora::Command1_Click(*this, m_records, m_template); });
+    });
+    connect(m_text1, &AccountField::doubleClicked, this, &Form1::Text1_DblClick);
+}
+
+void Form1::Form_Load()
+{
+    LoadResult loaded = LoadRecordFile(m_appDir);
+    m_records = std::move(loaded.text);
+    m_allpic->setText(m_records.countCaption());
+    if (loaded.status == LoadResult::Status::Unreadable) {
+        m_loadError = ui_texts::RecordFileUnreadable.toString() + loaded.path + QLatin1Char('\n') +
+                      loaded.error;
+    }
+}
+
+void Form1::Text1_DblClick()
+{
+    const QString text = mapLineEnds(clipboardText());
+    if (text.isEmpty() || !text.contains(AccountMarker))
+        return;
+    m_text1->setText(text);
+}
+
+void Form1::runCommand(const std::function<void()> &command)
+{
+    if (m_busy)
+        return;
+    m_busy = true;
+    m_stopRequested = false;
+    // Input reaches the widgets through their window; holding it off there leaves every
+    // control looking as the command leaves it.
+    QWindow *window = windowHandle();
+    if (window)
+        window->installEventFilter(this);
+    m_paintClock.start();
+
+    command();
+
+    if (window)
+        window->removeEventFilter(this);
+    m_busy = false;
+    if (m_stopRequested)
+        close();
+}
+
+void Form1::keepPainting()
+{
+    if (!m_busy || m_paintClock.elapsed() < m_paintInterval.count())
+        return;
+    // All events, not only the non-input ones: a close from the window system counts as input
+    // for the toolkit, and it must reach closeEvent() to stop the command. Input proper is
+    // dropped by eventFilter() meanwhile.
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    m_paintClock.restart();
+}
+
+bool Form1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_busy && watched == windowHandle() && isUserInput(event->type()))
+        return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+void Form1::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    if (!m_loadError.isEmpty()) {
+        // After the window is up, so the message stands over an open window with its count.
+        QTimer::singleShot(0, this, [this] {
+            const QString message = std::exchange(m_loadError, QString());
+            showMessage(message);
+        });
+    }
+}
+
+void Form1::closeEvent(QCloseEvent *event)
+{
+    if (m_busy) {
+        // The command still uses the window: let it stop, then close (runCommand()).
+        m_stopRequested = true;
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+void Form1::setTitle(const QString &title)
+{
+    setWindowTitle(title);
+    keepPainting();
+}
+
+void Form1::setOuterHeightTwips(int twips)
+{
+    const int outer = qRound(twips / TwipsPerPixel);
+    const int frame = frameGeometry().height() - geometry().height();
+    resize(width(), std::max(outer - frame, 0));
+}
+
+void Form1::setButtonEnabled(Button button, bool enabled)
+{
+    (button == Button::Query ? m_command4 : m_command1)->setEnabled(enabled);
+}
+
+QString Form1::fieldText() const
+{
+    return m_text1->text();
+}
+
+QString Form1::clipboardText() const
+{
+    return QGuiApplication::clipboard()->text();
+}
+
+void Form1::showMessage(const QString &text)
+{
+    QMessageBox box(QMessageBox::NoIcon, ui_texts::MessageTitle.toString(), text, QMessageBox::Ok,
+                    this);
+    box.exec();
+}
+
+void Form1::showCanvas(const QImage &canvas)
+{
+    m_picture1->setPixmap(QPixmap::fromImage(canvas));
+    const int border = m_picture1->frameWidth();
+    m_picture1->resize(canvas.size() + QSize(2 * border, 2 * border));
+    m_picture1->show();
+    keepPainting();
+}
+
+QString Form1::outputDirectory() const
+{
+    return m_appDir;
+}
+
+} // namespace velmora

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "queries/query_host.h"
+#include "records/record_text.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+#include <chrono>
+#include <functional>
+
+class QLabel;
+class QPushButton;
+
+namespace velmora {
+
+class AccountField;
+
+// The program's one window and the host of both commands.
+//
+// Its controls carry their names as object names ("Command4", "Text1", "Label6", "Label4",
+// "Label1", "allpic", "Command1", "Label2", "Picture1", "Image1") and stand at fixed pixel places;
+// nothing moves when the window is resized. The client area is 922 x 168 pixels at start.
+//
+// The constructor is the load handler: it reads the record file of appDir before the window is
+// first shown. A record file that exists but cannot be read leaves the record text empty and the
+// count at "0"; the first show then reports the file and the reason in a message box.
+//
+// While a command runs the window takes no input (input events to it are dropped) but keeps
+// painting: the title and the picture are repainted at most every paint interval. A close asked
+// for during a command stops the command, and the window closes when the command has returned.
+// Every QueryHost call must come from the GUI thread.
+class Form1 : public QWidget, public QueryHost
+{
+    Q_OBJECT
+
+public:
+    explicit Form1(const QString &appDir, QWidget *parent = nullptr);
+    ~Form1() override;
+
+    // The record text, loaded once by the constructor and never changed.
+    const QString &alltxt() const { return m_records.alltxt(); }
+    const RecordText &records() const { return m_records; }
+
+    // True while a command runs.
+    bool isBusy() const { return m_busy; }
+
+    // How often a running command lets the window repaint (50 ms unless changed).
+    void setPaintInterval(std::chrono::milliseconds interval) { m_paintInterval = interval; }
+
+    // QueryHost
+    void setTitle(const QString &title) override;
+    // Outer height in twips, 15 to the pixel; the frame the window system adds is kept out of
+    // the client height. The width stays.
+    void setOuterHeightTwips(int twips) override;
+    void setButtonEnabled(Button button, bool enabled) override;
+    QString fieldText() const override;
+    QString clipboardText() const override;
+    void showMessage(const QString &text) override;
+    void showCanvas(const QImage &canvas) override;
+    QString outputDirectory() const override;
+    bool stopRequested() const override { return m_stopRequested; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void createControls();
+    void Form_Load();
+    void Text1_DblClick();
+    // Runs one command with input held off; a command never starts inside another.
+    void runCommand(const std::function<void()> &command);
+    void keepPainting();
+
+    QString m_appDir;
+    RecordText m_records;
+    QString m_loadError; // the message for an unreadable record file, shown after the first show
+    QImage m_template;
+
+    QPushButton *m_command4 = nullptr;
+    AccountField *m_text1 = nullptr;
+    QLabel *m_allpic = nullptr;
+    QPushButton *m_command1 = nullptr;
+    QLabel *m_picture1 = nullptr;
+    QLabel *m_image1 = nullptr;
+
+    bool m_busy = false;
+    bool m_stopRequested = false;
+    bool m_shownOnce = false;
+    std::chrono::milliseconds m_paintInterval{50};
+    QElapsedTimer m_paintClock;
+};
+
+} // namespace velmora
