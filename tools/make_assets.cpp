@@ -26,7 +26,7 @@ namespace velmora {
 namespace {
 
 // The template is stored at a high quality so that the snapshots, saved at 75, lose little more.
-constexpr int TemplateQuality = 95;
+constexpr int TemplateQuality = 97;
 
 const QColor Border(0x48, 0x47, 0x4C);
 const QColor Banner(0x14, 0x9A, 0xCD);
