@@ -1,0 +1,503 @@
+// The main window in a real X server: layout and start state, the paste gesture, both commands
+// end to end, an unreadable record file and a close during a batch.
+
+#include "assets/assets.h"
+#include "records/record_fields.h"
+#include "snapshot/renderer.h"
+#include "ui/form1.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#ifdef VELMORA_HAVE_XCB
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+#endif
+
+#include <functional>
+#include <memory>
+
+using namespace velmora;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr QStringView ProgressTail = u"(未响应是正常现象，请耐心等待..)";
+
+// One record line of the export, for an account.
+QString recordLine(int id, const QString &account)
+{
+    return uR"({"RecordID":%1,"Number":"139%2","Message":"尊敬的用户，您的电费已出账。用户编号：%3 地址：东风路%1号","Time":"2024-05-06 09:30:%1","SendState":"发送成功"})"_s
+        .arg(id)
+        .arg(id, 8, 10, QLatin1Char('0'))
+        .arg(account);
+}
+
+// Writes Velmora.txt into dir in code page 936, the lines joined by CR LF.
+bool writeRecordFile(const QString &dir, const QStringList &lines)
+{
+    QStringEncoder encoder("GB18030");
+    const QByteArray bytes = encoder.encode(lines.join(u"\r\n"_s));
+    QFile file(QDir(dir).filePath(u"Velmora.txt"_s));
+    return !encoder.hasError() && file.open(QIODevice::WriteOnly) &&
+           file.write(bytes) == bytes.size();
+}
+
+// The lines of the end-to-end tests: three records and an empty line.
+QStringList fourLines()
+{
+    return {recordLine(1, u"03080001"_s), recordLine(2, u"03080002"_s), QString(),
+            recordLine(3, u"03080003"_s)};
+}
+
+template <class T = QWidget> T *control(QWidget &form, const char *name)
+{
+    return form.findChild<T *>(QString::fromLatin1(name));
+}
+
+bool isJpegOfCanvasSize(const QString &path)
+{
+    QImageReader reader(path);
+    return reader.format() == "jpeg" && reader.size() == QSize(CanvasWidth, CanvasHeight);
+}
+
+QImage shownPicture(QWidget &form)
+{
+    return control<QLabel>(form, "Picture1")
+        ->pixmap()
+        .toImage()
+        .convertToFormat(QImage::Format_RGB888);
+}
+
+// Closes every modal message box that opens while it lives, noting what the box showed and,
+// through the probe, what the window showed at that moment.
+class MessageBoxCatcher : public QObject
+{
+public:
+    struct Seen
+    {
+        QString title;
+        QString text;
+        QMessageBox::Icon icon;
+        QMessageBox::StandardButtons buttons;
+        bool modal;
+    };
+
+    explicit MessageBoxCatcher(std::function<void()> probe = {}) : m_probe(std::move(probe))
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            seen.append({box->windowTitle(), box->text(), box->icon(), box->standardButtons(),
+                         box->isModal()});
+            if (m_probe)
+                m_probe();
+            if (QAbstractButton *ok = box->button(QMessageBox::Ok))
+                ok->click();
+            else
+                box->reject();
+        });
+        m_timer.start(10);
+    }
+
+    QList<Seen> seen;
+
+private:
+    std::function<void()> m_probe;
+    QTimer m_timer;
+};
+
+// What the window looked like each time its title changed.
+struct TitleStep
+{
+    QString title;
+    bool queryEnabled;
+    bool batchEnabled;
+};
+
+// Asks the window to close the way a window manager does: WM_DELETE_WINDOW through the server.
+// Returns false where that cannot be done; the caller then closes the window directly.
+bool requestCloseThroughWindowSystem(QWidget &window)
+{
+#ifdef VELMORA_HAVE_XCB
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11)
+        return false;
+    xcb_connection_t *c = x11->connection();
+    auto atom = [c](const char *name) {
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+            c, xcb_intern_atom(c, false, uint16_t(qstrlen(name)), name), nullptr);
+        const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+        return result;
+    };
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = xcb_window_t(window.winId());
+    event.type = atom("WM_PROTOCOLS");
+    event.data.data32[0] = atom("WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c, false, event.window, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char *>(&event));
+    // A round trip: the request is on the server, and its event on its way back to us.
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    return true;
+#else
+    Q_UNUSED(window);
+    return false;
+#endif
+}
+
+} // namespace
+
+class TestUi : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void layoutAtStart_data();
+    void layoutAtStart();
+    void startState();
+    void pasteGesture_data();
+    void pasteGesture();
+    void queryEndToEnd();
+    void batchEndToEnd();
+    void unreadableRecordFile();
+    void closeDuringBatch();
+
+private:
+    // A window on the application directory dir, shown and exposed.
+    bool openWindow(const QString &dir);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<Form1> m_form;
+};
+
+void TestUi::initTestCase()
+{
+    const QString platform = QGuiApplication::platformName();
+    QVERIFY2(platform != u"offscreen"_s && platform != u"minimal"_s,
+             "the window's tests need a real window system (run them under Xvfb with xcb)");
+    // The tests close windows; the test program itself goes on.
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
+void TestUi::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QGuiApplication::clipboard()->clear();
+}
+
+void TestUi::cleanup()
+{
+    m_form.reset();
+    m_dir.reset();
+}
+
+bool TestUi::openWindow(const QString &dir)
+{
+    m_form = std::make_unique<Form1>(dir);
+    m_form->show();
+    return QTest::qWaitForWindowExposed(m_form.get());
+}
+
+void TestUi::layoutAtStart_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QRect>("place");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("query button") << "Command4"_ba << QRect(320, 8, 377, 25)
+                                  << u"查询并输出JPG截图至软件相同目录并以户号命名"_s;
+    QTest::newRow("account field") << "Text1"_ba << QRect(104, 12, 201, 18) << u"0308"_s;
+    QTest::newRow("paste hint") << "Label6"_ba << QRect(104, 32, 201, 17)
+                                << u"(双击文本栏粘贴复制的户号)"_s;
+    QTest::newRow("field caption") << "Label4"_ba << QRect(16, 16, 89, 17) << u"查询用户编号:"_s;
+    QTest::newRow("count caption") << "Label1"_ba << QRect(16, 64, 97, 17) << u"当前可查记录数:"_s;
+    QTest::newRow("count, no record file") << "allpic"_ba << QRect(112, 61, 65, 17) << u"0"_s;
+    QTest::newRow("batch button") << "Command1"_ba << QRect(16, 96, 121, 57)
+                                  << u"从剪贴板批量查询输出截图并以户号命名"_s;
+    QTest::newRow("batch instructions")
+        << "Label2"_ba << QRect(144, 96, 265, 57)
+        << u"说明：如果您有个EXCEL报表，里面是需要查询的数据，其中有用户编号列，请选中整列并复制，"
+           u"再到此点左边的批量处理按钮，即可批量导出截图到软件目录，并以用户编号命名。"_s;
+    QTest::newRow("drawing surface, below the client area")
+        << "Picture1"_ba << QRect(24, 176, 873, 337) << QString();
+    QTest::newRow("template holder") << "Image1"_ba << QRect(24, 224, 873, 343) << QString();
+}
+
+void TestUi::layoutAtStart()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QRect, place);
+    QFETCH(QString, text);
+
+    QVERIFY(openWindow(m_dir->path()));
+    QWidget *widget = control(*m_form, name.constData());
+    QVERIFY(widget);
+    QCOMPARE(widget->geometry(), place);
+    QCOMPARE(widget->property("text").toString(), text);
+
+    // A larger window shows more of the client area; nothing moves or grows.
+    m_form->resize(1200, 700);
+    QTRY_COMPARE(m_form->size(), QSize(1200, 700));
+    QCOMPARE(widget->geometry(), place);
+}
+
+void TestUi::startState()
+{
+    QVERIFY(openWindow(m_dir->path()));
+    Form1 &form = *m_form;
+
+    QCOMPARE(form.windowTitle(), u"Velmora - 程序设计:Quimbrel"_s);
+    QCOMPARE(form.size(), QSize(922, 168));
+    QVERIFY(form.alltxt().isEmpty());
+    QVERIFY(!form.windowIcon().isNull());
+
+    const Qt::WindowFlags flags = form.windowFlags();
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(flags & Qt::WindowSystemMenuHint);
+    QVERIFY(form.minimumSize() != form.maximumSize());
+
+    auto *allpic = control<QLabel>(form, "allpic");
+    QCOMPARE(allpic->font().family(), songFaceFamily());
+    QCOMPARE(allpic->font().pointSize(), 12);
+    QVERIFY(allpic->font().bold());
+    QVERIFY(!allpic->font().italic() && !allpic->font().underline());
+    QCOMPARE(allpic->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+
+    QVERIFY(!control(form, "Picture1")->isVisible());
+    auto *image1 = control<QLabel>(form, "Image1");
+    QVERIFY(!image1->isVisible());
+    QCOMPARE(image1->pixmap().toImage().convertToFormat(QImage::Format_RGB888),
+             templatePicture().convertToFormat(QImage::Format_RGB888));
+
+    // The focus starts on the query button and moves in the design's tab order.
+    QCOMPARE(form.focusWidget(), control(form, "Command4"));
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QCOMPARE(QApplication::focusWidget(), control(form, "Command4"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), control(form, "Text1"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), control(form, "Command1"));
+}
+
+void TestUi::pasteGesture_data()
+{
+    QTest::addColumn<QString>("fieldBefore");
+    QTest::addColumn<QString>("clipboard"); // "<picture>" puts a picture on the clipboard
+    QTest::addColumn<QString>("fieldAfter");
+
+    QTest::newRow("account and four more digits") << u"0308"_s << u"03081234"_s << u"03081234"_s;
+    QTest::newRow("blanks before, inside and after stay")
+        << u"0308"_s << u"  0308 12\t34  "_s << u"  0308 12\t34  "_s;
+    QTest::newRow("copied cell keeps its CR LF")
+        << u"0308"_s << u"03081234\r\n"_s << u"03081234\r\n"_s;
+    QTest::newRow("a lone LF becomes CR LF") << u"0308"_s << u"03081234\n"_s << u"03081234\r\n"_s;
+    QTest::newRow("three lines, only the second qualifies")
+        << u"0308"_s << u"户号\n03081234\nabc"_s << u"户号\r\n03081234\r\nabc"_s;
+    QTest::newRow("replaces an account already there, not extends it")
+        << u"03080001"_s << u"03089999"_s << u"03089999"_s;
+    QTest::newRow("digits without the marker") << u"03080001"_s << u"12345678"_s << u"03080001"_s;
+    QTest::newRow("marker split by a blank") << u"0308"_s << u"03 08"_s << u"0308"_s;
+    QTest::newRow("empty clipboard") << u"03080001"_s << QString() << u"03080001"_s;
+    QTest::newRow("picture on the clipboard") << u"03080001"_s << u"<picture>"_s << u"03080001"_s;
+}
+
+void TestUi::pasteGesture()
+{
+    QFETCH(QString, fieldBefore);
+    QFETCH(QString, clipboard);
+    QFETCH(QString, fieldAfter);
+
+    QVERIFY(openWindow(m_dir->path()));
+    auto *text1 = control<QLineEdit>(*m_form, "Text1");
+    text1->setText(fieldBefore);
+    if (clipboard == u"<picture>"_s) {
+        QImage picture(16, 16, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        QGuiApplication::clipboard()->setImage(picture);
+    } else if (!clipboard.isEmpty()) {
+        QGuiApplication::clipboard()->setText(clipboard);
+    }
+
+    // Through the window system's input path, as the user's double-click comes.
+    QTest::mouseDClick(m_form->windowHandle(), Qt::LeftButton, {}, text1->geometry().center());
+    QCOMPARE(text1->text(), fieldAfter);
+}
+
+void TestUi::queryEndToEnd()
+{
+    const QStringList lines = fourLines();
+    QVERIFY(writeRecordFile(m_dir->path(), lines));
+    QVERIFY(openWindow(m_dir->path()));
+    Form1 &form = *m_form;
+    QCOMPARE(control<QLabel>(form, "allpic")->text(), u"3"_s);
+
+    control<QLineEdit>(form, "Text1")->setText(u"03080002"_s);
+    QTest::mouseClick(control(form, "Command4"), Qt::LeftButton);
+
+    // 8950 twips of outer height, title bar and frame included; the width stays.
+    QTRY_COMPARE(form.frameGeometry().height(), 597);
+    QCOMPARE(form.width(), 922);
+    QCOMPARE(form.windowTitle(), u"1/3)正在查找用户编号:03080002"_s + ProgressTail.toString());
+
+    const QString path = QDir(m_dir->path()).filePath(u"03080002.jpg"_s);
+    QVERIFY2(isJpegOfCanvasSize(path), qPrintable(path));
+
+    auto *picture1 = control(form, "Picture1");
+    QVERIFY(picture1->isVisible());
+    QVERIFY(!picture1->visibleRegion().isEmpty());
+    const int border = 2 * qobject_cast<QFrame *>(picture1)->frameWidth();
+    QCOMPARE(picture1->geometry(), QRect(24, 176, CanvasWidth + border, CanvasHeight + border));
+    QCOMPARE(shownPicture(form), RenderSnapshot(recordFieldsOf(lines[1]), templatePicture()));
+}
+
+void TestUi::batchEndToEnd()
+{
+    const QStringList lines = fourLines();
+    QVERIFY(writeRecordFile(m_dir->path(), lines));
+    QVERIFY(openWindow(m_dir->path()));
+    Form1 &form = *m_form;
+    auto *text1 = control<QLineEdit>(form, "Text1");
+    auto *command4 = control<QPushButton>(form, "Command4");
+    auto *command1 = control<QPushButton>(form, "Command1");
+
+    // A copied spreadsheet column: its heading, two accounts, one a second time further down.
+    QGuiApplication::clipboard()->setText(u"用户编号\n03080001\n03080003\n"_s);
+
+    QList<TitleStep> steps;
+    connect(&form, &QWidget::windowTitleChanged, &form, [&](const QString &title) {
+        steps.append({title, command4->isEnabled(), command1->isEnabled()});
+        // A double-click on the field while the batch runs: the window takes no input now,
+        // though the clipboard's text would qualify.
+        if (steps.size() == 1) {
+            QTest::mouseDClick(form.windowHandle(), Qt::LeftButton, {}, text1->geometry().center());
+        }
+    });
+    MessageBoxCatcher catcher;
+
+    QTest::mouseClick(command1, Qt::LeftButton);
+
+    const QString summary = u"执行完成，共找到2条/共3条！"_s;
+    const QString tail = u")正在批量导出截图(未响应是正常现象，请耐心等待..)"_s;
+    const QStringList expectedTitles = {u"0/0/3"_s + tail, u"1/1/3"_s + tail, u"1/2/3"_s + tail,
+                                        u"1/3/3"_s + tail, summary};
+    QStringList titles;
+    for (const TitleStep &step : std::as_const(steps))
+        titles.append(step.title);
+    QCOMPARE(titles, expectedTitles);
+    for (qsizetype i = 0; i + 1 < steps.size(); ++i) {
+        QVERIFY2(!steps[i].queryEnabled && !steps[i].batchEnabled, qPrintable(steps[i].title));
+    }
+    QVERIFY(steps.last().queryEnabled && steps.last().batchEnabled);
+    QVERIFY(command4->isEnabled() && command1->isEnabled());
+
+    QCOMPARE(catcher.seen.size(), 1);
+    const MessageBoxCatcher::Seen &box = catcher.seen.first();
+    QCOMPARE(box.title, u"Velmora"_s);
+    QCOMPARE(box.text, summary);
+    QCOMPARE(box.icon, QMessageBox::NoIcon);
+    QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QVERIFY(box.modal);
+
+    const QDir dir(m_dir->path());
+    QVERIFY(isJpegOfCanvasSize(dir.filePath(u"03080001.jpg"_s)));
+    QVERIFY(isJpegOfCanvasSize(dir.filePath(u"03080003.jpg"_s)));
+    QCOMPARE(dir.entryList({u"*.jpg"_s}).size(), 2);
+
+    QCOMPARE(text1->text(), u"0308"_s);
+    QCOMPARE(form.height(), 168);
+    QVERIFY(control(form, "Picture1")->isVisibleTo(&form));
+    QCOMPARE(shownPicture(form), RenderSnapshot(recordFieldsOf(lines[3]), templatePicture()));
+}
+
+void TestUi::unreadableRecordFile()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("the fixture is a Linux /proc file");
+#endif
+    // Opens as an ordinary file, but every read fails, for root as well.
+    const QString path = QDir(m_dir->path()).filePath(u"Velmora.txt"_s);
+    QVERIFY(QFile::link(u"/proc/self/mem"_s, path));
+
+    QString countWhileShown;
+    bool windowUp = false;
+    MessageBoxCatcher catcher([&] {
+        countWhileShown = control<QLabel>(*m_form, "allpic")->text();
+        windowUp = m_form->isVisible();
+    });
+    QVERIFY(openWindow(m_dir->path()));
+
+    QTRY_COMPARE(catcher.seen.size(), 1);
+    const MessageBoxCatcher::Seen &box = catcher.seen.first();
+    QCOMPARE(box.title, u"Velmora"_s);
+    QVERIFY2(box.text.contains(QDir::toNativeSeparators(path)), qPrintable(box.text));
+    QVERIFY2(box.text.contains(u"读取文件时出错"_s), qPrintable(box.text));
+    QVERIFY(windowUp);
+    QCOMPARE(countWhileShown, u"0"_s);
+    QVERIFY(m_form->alltxt().isEmpty());
+}
+
+void TestUi::closeDuringBatch()
+{
+    constexpr int LineCount = 400;
+    QStringList lines;
+    for (int i = 0; i < LineCount; ++i)
+        lines.append(recordLine(i, u"0308%1"_s.arg(i, 4, 10, QLatin1Char('0'))));
+    QVERIFY(writeRecordFile(m_dir->path(), lines));
+    QVERIFY(openWindow(m_dir->path()));
+    Form1 &form = *m_form;
+    form.setPaintInterval(std::chrono::milliseconds(0));
+    QGuiApplication::clipboard()->setText(u"03080001\n03080300\n"_s);
+
+    QStringList titles;
+    bool throughWindowSystem = false;
+    connect(&form, &QWidget::windowTitleChanged, &form, [&](const QString &title) {
+        titles.append(title);
+        if (titles.size() == 5) {
+            throughWindowSystem = requestCloseThroughWindowSystem(form);
+            if (!throughWindowSystem)
+                form.close();
+        }
+    });
+    MessageBoxCatcher catcher;
+
+    QTest::mouseClick(control(form, "Command1"), Qt::LeftButton);
+
+    if (!throughWindowSystem)
+        qWarning("closed by QWidget::close(): no X11 connection to send the request through");
+    QVERIFY2(!form.isBusy(), "the command has returned");
+    QVERIFY2(form.isHidden(), "the window closes once the command has stopped");
+    QVERIFY2(titles.size() < LineCount, qPrintable(titles.last()));
+    QVERIFY2(!titles.last().startsWith(u"执行完成"_s), "no summary after a close");
+    QVERIFY(catcher.seen.isEmpty());
+    // The pair of line 1 was written before the close; line 300 was never reached.
+    const QDir dir(m_dir->path());
+    QVERIFY(isJpegOfCanvasSize(dir.filePath(u"03080001.jpg"_s)));
+    QVERIFY(!dir.exists(u"03080300.jpg"_s));
+}
+
+QTEST_MAIN(TestUi)
+#include "tst_ui.moc"
