@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace velmora::cli {
+
+// velmora-cli's command line, as parsed.
+struct Arguments
+{
+    enum class Command { None, Help, Query, Batch };
+
+    Command command = Command::None;
+    QString records; // --records; empty: Velmora.txt in the application directory
+    QString out;     // --out; empty: the application directory
+    int jobs = 0;    // --jobs (batch only); 0: not given
+    QString text;    // query: the search text
+    QString list;    // batch: the list file; "-" or empty: standard input
+    QString error;   // set when the line is not a valid use; the message for the user
+};
+
+// Parses the arguments after the program's name. Options may stand before or after the
+// positional argument, as "--name VALUE" or "--name=VALUE"; "--" ends the options.
+// "--help" or "-h" before "--" asks for the help text.
+Arguments parseArguments(const QStringList &args);
+
+// The help text (UTF-8 source), ending in a line break.
+QString helpText();
+
+} // namespace velmora::cli

@@ -1,0 +1,192 @@
+// velmora-cli: the single-account query and the batch export from the console.
+#include "assets/assets.h"
+#include "cli/arguments.h"
+#include "cli/console_host.h"
+#include "cli/terminal.h"
+#include "queries/queries.h"
+#include "queries/texts.h"
+#include "records/record_text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QStringDecoder>
+
+namespace {
+
+using namespace velmora;
+
+// The exit statuses scripts rely on.
+enum Exit {
+    AllWritten = 0,
+    RefusedOrNotFound = 1,
+    BadInput = 2, // usage, or a record file or list that is missing or cannot be read
+    NotAllWritten = 3,
+};
+
+void printError(const QString &message)
+{
+    cli::writeStderr((message + u'\n').toUtf8());
+}
+
+void printOut(const QString &text)
+{
+    cli::writeStdout((text + u'\n').toUtf8());
+}
+
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+struct ListRead
+{
+    bool ok = false;
+    QString text;
+};
+
+// The account list as UTF-8, a leading BOM skipped; from standard input for "-" or no name.
+ListRead readList(const QString &name)
+{
+    QFile file;
+    const bool fromStdin = name.isEmpty() || name == u"-";
+    bool opened = false;
+    if (fromStdin) {
+        opened = file.open(stdin, QIODevice::ReadOnly);
+    } else {
+        file.setFileName(name);
+        if (!QFileInfo(name).isFile()) {
+            printError(u"用户编号列表文件不存在：%1"_qs.arg(native(name)));
+            return {};
+        }
+        opened = file.open(QIODevice::ReadOnly);
+    }
+    const QString where = fromStdin ? u"标准输入"_qs : native(name);
+    if (!opened) {
+        printError(u"用户编号列表无法读取：%1：%2"_qs.arg(where, file.errorString()));
+        return {};
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        printError(u"用户编号列表无法读取：%1：%2"_qs.arg(where, file.errorString()));
+        return {};
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8.decode(bytes);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return {true, text};
+}
+
+bool isRecordsReason(const QString &reason)
+{
+    return reason == QStringView(texts::RecordsEmpty) ||
+           reason == QStringView(texts::RecordsOneLine) ||
+           reason == QStringView(texts::RecordsNoMarker);
+}
+
+int run(const cli::Arguments &args)
+{
+    const QString appDir = QCoreApplication::applicationDirPath();
+    const QString recordsPath = args.records.isEmpty()
+                                    ? QDir(appDir).filePath(QString::fromUtf16(RecordFileName))
+                                    : args.records;
+    const QString outDir = args.out.isEmpty() ? appDir : args.out;
+
+    QString listText;
+    if (args.command == cli::Arguments::Command::Batch) {
+        ListRead list = readList(args.list);
+        if (!list.ok)
+            return BadInput;
+        listText = std::move(list.text);
+    }
+
+    const LoadResult loaded = loadRecordFileAt(recordsPath);
+    if (loaded.status == LoadResult::Status::Missing) {
+        printError(u"记录文件不存在：%1"_qs.arg(native(recordsPath)));
+        return BadInput;
+    }
+    if (loaded.status == LoadResult::Status::Unreadable) {
+        printError(u"记录文件无法读取：%1：%2"_qs.arg(native(recordsPath), loaded.error));
+        return BadInput;
+    }
+    const QImage &templ = templatePicture();
+    if (templ.isNull()) {
+        printError(u"程序内的模板图片无法读取。"_qs);
+        return BadInput;
+    }
+
+    const bool query = args.command == cli::Arguments::Command::Query;
+    // The batch makes no use of the field beyond its opening test; the window's design text
+    // passes it.
+    cli::ConsoleHost host(query ? args.text : u"0308"_qs, listText, outDir,
+                          loaded.text.lines().size(), cli::stderrIsTerminal());
+    QueryOutcome outcome;
+    if (query) {
+        outcome = Command4_Click(host, loaded.text, templ);
+    } else {
+        BatchOptions options;
+        options.jobs = args.jobs;
+        outcome = Command1_Click(host, loaded.text, templ, options);
+    }
+    host.endProgress();
+
+    switch (outcome.status) {
+    case QueryOutcome::Status::Refused:
+        printError(isRecordsReason(outcome.reason)
+                       ? u"未执行：%1（记录文件：%2）。"_qs.arg(outcome.reason, native(recordsPath))
+                       : u"未执行：%1。"_qs.arg(outcome.reason));
+        return RefusedOrNotFound;
+    case QueryOutcome::Status::NotFound:
+        printError(
+            u"没有找到包含“%1”的记录（记录文件：%2）。"_qs.arg(args.text, native(recordsPath)));
+        return RefusedOrNotFound;
+    case QueryOutcome::Status::Written:
+    case QueryOutcome::Status::NotWritten:
+        break;
+    }
+
+    if (query) {
+        for (const QString &message : host.messages())
+            printError(message);
+        if (outcome.status == QueryOutcome::Status::Written)
+            printOut(outcome.lastPath);
+    } else {
+        // The closing message is the summary, then what was not saved: the summary goes to
+        // standard output, the rest is an error.
+        const QString &summary = host.title();
+        printOut(summary);
+        for (const QString &message : host.messages()) {
+            QString rest = message.startsWith(summary) ? message.sliced(summary.size()) : message;
+            if (rest.startsWith(u'\n'))
+                rest.remove(0, 1);
+            if (!rest.isEmpty())
+                printError(rest);
+        }
+    }
+    return outcome.status == QueryOutcome::Status::Written ? AllWritten : NotAllWritten;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // Fonts need a QGuiApplication, and a console tool needs no window system.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(u"Velmora"_qs);
+
+    const cli::Arguments args = cli::parseArguments(QCoreApplication::arguments().mid(1));
+    if (args.command == cli::Arguments::Command::Help) {
+        cli::writeStdout(cli::helpText().toUtf8());
+        return AllWritten;
+    }
+    if (!args.error.isEmpty()) {
+        printError(u"velmora-cli：%1"_qs.arg(args.error));
+        printError(u"用 velmora-cli --help 查看用法。"_qs);
+        return BadInput;
+    }
+    return run(args);
+}

@@ -1,0 +1,332 @@
+// velmora-cli as a script sees it: exit statuses, standard output and the files it leaves.
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <optional>
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Run runCli(const QStringList &args, const QByteArray &input = {})
+{
+    QProcess process;
+    process.start(QStringLiteral(VELMORA_CLI), args);
+    if (!process.waitForStarted())
+        return {};
+    process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished(300000);
+    Run run;
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+QString rec(int id, const QString &account, const QString &number = u"13900000000"_qs)
+{
+    return uR"({"RecordID":%1,"Number":"%2","Message":"尊敬的用户，您本月水费已出账。用户编号：%3 地址：河西路%1号","Time":"2026-11-03 09:15:22","SendState":"发送成功"})"_qs
+        .arg(QString::number(id), number, account);
+}
+
+// Writes lines as the record file holds them: code page 936, CR LF.
+bool writeRecords(const QString &path, const QStringList &lines)
+{
+    QStringEncoder gbk("windows-936");
+    if (!gbk.isValid())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = gbk.encode(lines.join(u"\r\n") + u"\r\n"_qs);
+    return file.write(bytes) == bytes.size();
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QStringList filesIn(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QString absolute(const QString &path)
+{
+    return QFileInfo(path).absoluteFilePath();
+}
+
+} // namespace
+
+class TestCli : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void usageErrors_data();
+    void usageErrors();
+    void help();
+    void missingInput_data();
+    void missingInput();
+    void query_data();
+    void query();
+    void batch_data();
+    void batch();
+    void longRecordText();
+    void repeatedEntryLeavesLastLine();
+
+private:
+    QString path(const QString &name) const { return m_tmp->filePath(name); }
+
+    std::optional<QTemporaryDir> m_tmp;
+    QString m_records;
+    QString m_out;
+};
+
+void TestCli::init()
+{
+    m_tmp.emplace();
+    QVERIFY(m_tmp->isValid());
+    m_records = path(u"Velmora.txt"_qs);
+    m_out = path(u"out"_qs);
+    QVERIFY(QDir().mkpath(m_out));
+    QVERIFY(writeRecords(m_records, {rec(1, u"0308001"_qs), QString(), rec(2, u"0308002"_qs),
+                                     rec(3, u"0308003"_qs)}));
+    // A folder below a regular file can be neither made nor written, not even by root.
+    QVERIFY(writeBytes(path(u"blocker"_qs), "x"));
+}
+
+void TestCli::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("args");
+
+    QTest::newRow("no command") << QStringList();
+    QTest::newRow("unknown command") << QStringList{u"find"_qs, u"0308"_qs};
+    QTest::newRow("query without text") << QStringList{u"query"_qs};
+    QTest::newRow("query with two texts") << QStringList{u"query"_qs, u"0308"_qs, u"0309"_qs};
+    QTest::newRow("unknown option") << QStringList{u"query"_qs, u"--fast"_qs, u"0308"_qs};
+    QTest::newRow("option without value") << QStringList{u"query"_qs, u"0308"_qs, u"--out"_qs};
+    QTest::newRow("jobs not a number") << QStringList{u"batch"_qs, u"--jobs"_qs, u"many"_qs};
+    QTest::newRow("jobs given to query") << QStringList{u"query"_qs, u"--jobs=2"_qs, u"0308"_qs};
+    QTest::newRow("batch with two lists") << QStringList{u"batch"_qs, u"a.txt"_qs, u"b.txt"_qs};
+}
+
+void TestCli::usageErrors()
+{
+    QFETCH(QStringList, args);
+    const Run run = runCli(args + QStringList{u"--records"_qs, m_records, u"--out"_qs, m_out});
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.out, QString());
+    QVERIFY(run.err.contains(u"--help"));
+    QCOMPARE(filesIn(m_out), QStringList());
+}
+
+void TestCli::help()
+{
+    for (const QStringList &args :
+         {QStringList{u"--help"_qs}, QStringList{u"batch"_qs, u"-h"_qs}}) {
+        const Run run = runCli(args);
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(run.out.contains(u"velmora-cli query"));
+        QVERIFY(run.out.contains(u"velmora-cli batch"));
+    }
+}
+
+void TestCli::missingInput_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("named");
+
+    QTest::newRow("record file missing")
+        << QStringList{u"query"_qs, u"--records"_qs, u"@/none.txt"_qs, u"0308001"_qs}
+        << u"@/none.txt"_qs;
+    QTest::newRow("record file is a folder")
+        << QStringList{u"batch"_qs, u"--records"_qs, u"@/out"_qs, u"@/list.txt"_qs} << u"@/out"_qs;
+    QTest::newRow("list missing") << QStringList{u"batch"_qs, u"--records"_qs, u"@/Velmora.txt"_qs,
+                                                 u"@/none.txt"_qs}
+                                  << u"@/none.txt"_qs;
+}
+
+void TestCli::missingInput()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, named);
+    QVERIFY(writeBytes(path(u"list.txt"_qs), "0308001\r\n"));
+    args.replaceInStrings(u"@"_qs, m_tmp->path());
+    const Run run = runCli(args + QStringList{u"--out"_qs, m_out});
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.contains(QDir::toNativeSeparators(named.replace(u'@', m_tmp->path()))),
+             qPrintable(run.err));
+    QCOMPARE(run.out, QString());
+    QCOMPARE(filesIn(m_out), QStringList());
+}
+
+void TestCli::query_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("out"); // under the temporary folder
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("picture"); // the one file left in out, printed on standard output
+    QTest::addColumn<QString>("errorHolds");
+
+    QTest::newRow("found") << u"0308002"_qs << u"out"_qs << 0 << u"0308002.jpg"_qs << QString();
+    QTest::newRow("not found") << u"0308999"_qs << u"out"_qs << 1 << QString() << u"0308999"_qs;
+    QTest::newRow("account number that tries to leave the folder")
+        << u"0308evil"_qs << u"out"_qs << 3 << QString() << u"../0308evil"_qs;
+    QTest::newRow("unwritable output folder")
+        << u"0308003"_qs << u"blocker/out"_qs << 3 << QString()
+        << QDir::toNativeSeparators(u"blocker/out/0308003.jpg"_qs);
+}
+
+void TestCli::query()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, out);
+    QFETCH(int, exitCode);
+    QFETCH(QString, picture);
+    QFETCH(QString, errorHolds);
+    QVERIFY(writeRecords(m_records, {rec(1, u"0308001"_qs), QString(), rec(2, u"0308002"_qs),
+                                     rec(3, u"0308003"_qs), rec(4, u"../0308evil"_qs)}));
+
+    const Run run = runCli({u"query"_qs, u"--records"_qs, m_records, u"--out"_qs, path(out), text});
+
+    QCOMPARE(run.exitCode, exitCode);
+    if (picture.isEmpty()) {
+        QCOMPARE(run.out, QString());
+        QVERIFY2(run.err.contains(errorHolds), qPrintable(run.err));
+        QCOMPARE(filesIn(m_out), QStringList());
+    } else {
+        QCOMPARE(absolute(run.out.trimmed()), absolute(QDir(m_out).filePath(picture)));
+        QCOMPARE(filesIn(m_out), QStringList{picture});
+        const QImage image(QDir(m_out).filePath(picture));
+        QCOMPARE(image.size(), QSize(873, 343));
+    }
+    // Nothing beside the output folder either.
+    QCOMPARE(filesIn(m_tmp->path()), (QStringList{u"Velmora.txt"_qs, u"blocker"_qs, u"out"_qs}));
+}
+
+void TestCli::batch_data()
+{
+    QTest::addColumn<QByteArray>("list");
+    QTest::addColumn<bool>("fromStdin");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<QStringList>("pictures");
+
+    const QByteArray column =
+        "\xe7\x94\xa8\xe6\x88\xb7\xe7\xbc\x96\xe5\x8f\xb7\r\n0308001\r\n0308003\r\n0308777\r\n";
+    const QStringList two{u"0308001.jpg"_qs, u"0308003.jpg"_qs};
+    QTest::newRow("spreadsheet column in a file")
+        << column << false << u"out"_qs << 0 << u"执行完成，共找到2条/共3条！"_qs << two;
+    QTest::newRow("list on standard input with LF ends")
+        << QByteArray("0308001\n0308003\n") << true << u"out"_qs << 0
+        << u"执行完成，共找到2条/共3条！"_qs << two;
+    QTest::newRow("list with a BOM") << QByteArray("\xef\xbb\xbf"
+                                                   "0308001\r\n")
+                                     << false << u"out"_qs << 0 << u"执行完成，共找到1条/共3条！"_qs
+                                     << QStringList{u"0308001.jpg"_qs};
+    QTest::newRow("nothing found") << QByteArray("0308999\r\n") << true << u"out"_qs << 0
+                                   << u"执行完成，共找到0条/共3条！"_qs << QStringList();
+    QTest::newRow("list without 0308")
+        << QByteArray("1234\r\n") << true << u"out"_qs << 1 << QString() << QStringList();
+    QTest::newRow("unwritable output folder") << column << false << u"blocker/out"_qs << 3
+                                              << u"执行完成，共找到2条/共3条！"_qs << QStringList();
+}
+
+void TestCli::batch()
+{
+    QFETCH(QByteArray, list);
+    QFETCH(bool, fromStdin);
+    QFETCH(QString, out);
+    QFETCH(int, exitCode);
+    QFETCH(QString, summary);
+    QFETCH(QStringList, pictures);
+    QVERIFY(writeBytes(path(u"list.txt"_qs), list));
+
+    QStringList args{u"batch"_qs, u"--records"_qs, m_records, u"--out"_qs,
+                     path(out),   u"--jobs"_qs,    u"2"_qs};
+    if (!fromStdin)
+        args.append(path(u"list.txt"_qs));
+    const Run run = runCli(args, fromStdin ? list : QByteArray());
+
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(run.out, summary.isEmpty() ? QString() : summary + u'\n');
+    QCOMPARE(filesIn(m_out), pictures);
+    if (exitCode == 3) {
+        QVERIFY2(run.err.contains(u"2 张"), qPrintable(run.err));
+        QVERIFY2(run.err.contains(QDir::toNativeSeparators(path(u"blocker/out/0308001.jpg"_qs))),
+                 qPrintable(run.err));
+    }
+}
+
+void TestCli::longRecordText()
+{
+    // More lines than a 16-bit index reaches; the only match is the last line.
+    constexpr int Lines = 40000;
+    QStringList lines;
+    lines.reserve(Lines);
+    for (int i = 0; i < Lines - 1; ++i)
+        lines.append(rec(i, u"1234"_qs + QString::number(i)));
+    lines.append(rec(Lines - 1, u"03089999"_qs));
+    QVERIFY(writeRecords(m_records, lines));
+
+    const Run query =
+        runCli({u"query"_qs, u"--records"_qs, m_records, u"--out"_qs, m_out, u"03089999"_qs});
+    QCOMPARE(query.exitCode, 0);
+    QCOMPARE(absolute(query.out.trimmed()), absolute(QDir(m_out).filePath(u"03089999.jpg"_qs)));
+
+    const QString batchOut = path(u"batch"_qs);
+    QVERIFY(QDir().mkpath(batchOut));
+    const Run batch =
+        runCli({u"batch"_qs, u"--records"_qs, m_records, u"--out"_qs, batchOut}, "03089999\r\n");
+    QCOMPARE(batch.exitCode, 0);
+    QCOMPARE(batch.out, u"执行完成，共找到1条/共39999条！\n"_qs);
+    QCOMPARE(filesIn(batchOut), QStringList{u"03089999.jpg"_qs});
+}
+
+void TestCli::repeatedEntryLeavesLastLine()
+{
+    // 0308001 stands in lines 0, 2 and 3; each line's number picks it out alone for a query.
+    QVERIFY(writeRecords(
+        m_records, {rec(1, u"0308001"_qs, u"0308-n1"_qs), rec(2, u"0308002"_qs, u"0308-n2"_qs),
+                    rec(3, u"0308001"_qs, u"0308-n3"_qs), rec(4, u"0308001"_qs, u"0308-n4"_qs)}));
+    const Run batch =
+        runCli({u"batch"_qs, u"--records"_qs, m_records, u"--out"_qs, m_out}, "0308001\r\n");
+    QCOMPARE(batch.exitCode, 0);
+    QCOMPARE(batch.out, u"执行完成，共找到3条/共3条！\n"_qs);
+    QCOMPARE(filesIn(m_out), QStringList{u"0308001.jpg"_qs});
+    const QImage left(QDir(m_out).filePath(u"0308001.jpg"_qs));
+    QVERIFY(!left.isNull());
+
+    // The query names its picture after the line's account number: 0308001.jpg again.
+    const auto queryPicture = [this](const QString &number) {
+        const QString dir = path(number);
+        if (!QDir().mkpath(dir))
+            return QImage();
+        const Run run = runCli({u"query"_qs, u"--records"_qs, m_records, u"--out"_qs, dir, number});
+        return run.exitCode == 0 ? QImage(QDir(dir).filePath(u"0308001.jpg"_qs)) : QImage();
+    };
+    const QImage last = queryPicture(u"0308-n4"_qs);
+    const QImage first = queryPicture(u"0308-n1"_qs);
+    QVERIFY(!last.isNull() && !first.isNull());
+    QVERIFY(left == last);
+    QVERIFY(left != first);
+}
+
+QTEST_MAIN(TestCli)
+#include "tst_cli.moc"

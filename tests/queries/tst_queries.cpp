@@ -1,0 +1,490 @@
+// The two commands through a host that records what they ask of the window.
+#include "queries/queries.h"
+#include "records/record_fields.h"
+#include "records/record_text.h"
+#include "snapshot/jpeg_writer.h"
+#include "snapshot/renderer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace velmora;
+
+namespace {
+
+// Everything a command shows or changes, in order, as short texts.
+class RecordingHost final : public QueryHost
+{
+public:
+    QString field = u"0308"_qs;
+    QString clipboard;
+    QString outDir;
+    qsizetype stopAfterLines = -1; // stopRequested() turns true after this many lines
+    QStringList events;
+
+    void setTitle(const QString &title) override { events.append(u"title:"_qs + title); }
+    void setOuterHeightTwips(int twips) override
+    {
+        events.append(u"height:"_qs + QString::number(twips));
+    }
+    void setButtonEnabled(Button button, bool enabled) override
+    {
+        events.append(buttonEvent(button, enabled));
+    }
+    QString fieldText() const override { return field; }
+    QString clipboardText() const override { return clipboard; }
+    void showMessage(const QString &text) override { events.append(u"message:"_qs + text); }
+    void showCanvas(const QImage &canvas) override
+    {
+        events.append(u"canvas"_qs);
+        canvases.append(canvas);
+    }
+    QString outputDirectory() const override { return outDir; }
+    bool stopRequested() const override { return stopAfterLines >= 0 && asked++ >= stopAfterLines; }
+
+    static QString buttonEvent(Button button, bool enabled)
+    {
+        return QString(button == Button::Batch ? u"batch:"_qs : u"query:"_qs) +
+               (enabled ? u"on"_qs : u"off"_qs);
+    }
+    QStringList messages() const { return events.filter(QRegularExpression(u"^message:"_qs)); }
+
+    QList<QImage> canvases;
+    mutable qsizetype asked = 0;
+};
+
+// A record line as the export writes it; extra goes into the message after the address.
+QString rec(int id, const QString &account, const QString &extra = {},
+            const QString &number = u"13900000000"_qs)
+{
+    return uR"({"RecordID":%1,"Number":"%2","Message":"用户编号：%3 地址：河西路%4","Time":"2026-11-03 09:15:22","SendState":"发送成功"})"_qs
+        .arg(QString::number(id), number, account, extra);
+}
+
+QString queryTitle(qsizetype i, qsizetype highest, const QString &search)
+{
+    return u"title:%1/%2)正在查找用户编号:%3(未响应是正常现象，请耐心等待..)"_qs.arg(
+        QString::number(i), QString::number(highest), search);
+}
+
+QString batchTitle(qsizetype found, qsizetype i, qsizetype highest)
+{
+    return u"title:%1/%2/%3)正在批量导出截图(未响应是正常现象，请耐心等待..)"_qs.arg(
+        QString::number(found), QString::number(i), QString::number(highest));
+}
+
+QString summary(qsizetype found, qsizetype highest)
+{
+    return u"执行完成，共找到%1条/共%2条！"_qs.arg(QString::number(found),
+                                                   QString::number(highest));
+}
+
+// Not RGB888, so the commands' own conversion is used as well.
+QImage testTemplate()
+{
+    QImage templ(CanvasWidth, CanvasHeight, QImage::Format_RGB32);
+    templ.fill(QColor(240, 244, 250));
+    return templ;
+}
+
+// The picture a save of line leaves, decoded.
+QImage pictureOf(QStringView line)
+{
+    const QImage canvas =
+        RenderSnapshot(recordFieldsOf(line), testTemplate().convertToFormat(QImage::Format_RGB888));
+    return QImage::fromData(encodeJpeg(canvas, SnapshotQuality))
+        .convertToFormat(QImage::Format_RGB888);
+}
+
+QStringList filesIn(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// "name@line" rows: the picture name.jpg shows line.
+void checkPictures(const QString &dir, const QStringList &lines, const QStringList &expected)
+{
+    QStringList names;
+    for (const QString &row : expected) {
+        const QString name = row.section(u'@', 0, 0);
+        const int line = row.section(u'@', 1).toInt();
+        names.append(name + u".jpg"_qs);
+        const QImage saved(QDir(dir).filePath(name + u".jpg"_qs));
+        QVERIFY2(!saved.isNull(), qPrintable(name));
+        QVERIFY2(saved.convertToFormat(QImage::Format_RGB888) == pictureOf(lines[line]),
+                 qPrintable(row));
+    }
+    names.sort();
+    QCOMPARE(filesIn(dir), names);
+}
+
+RecordText recordsOf(const QStringList &lines)
+{
+    return RecordText(lines.join(u"\r\n"));
+}
+
+} // namespace
+
+class TestQueries : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_tmp.emplace();
+        QVERIFY(m_tmp->isValid());
+        m_out = m_tmp->filePath(u"out"_qs);
+        QVERIFY(QDir().mkpath(m_out));
+    }
+
+    void queryRefused_data();
+    void queryRefused();
+    void queryScan_data();
+    void queryScan();
+    void queryNotSaved_data();
+    void queryNotSaved();
+    void batchRefused_data();
+    void batchRefused();
+    void batchExport_data();
+    void batchExport();
+    void batchSaveFails();
+    void stopRequested_data();
+    void stopRequested();
+
+private:
+    std::optional<QTemporaryDir> m_tmp;
+    QString m_out;
+};
+
+void TestQueries::queryRefused_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("field");
+
+    QTest::newRow("no records loaded") << QString() << u"0308"_qs;
+    QTest::newRow("single line holding the search text") << rec(1, u"0308001"_qs) << u"0308001"_qs;
+    QTest::newRow("records without 0308") << u"abc\r\ndef"_qs << u"0308"_qs;
+    QTest::newRow("field emptied") << rec(1, u"0308001"_qs) + u"\r\n"_qs << QString();
+    QTest::newRow("field without 0308") << rec(1, u"0308001"_qs) + u"\r\n"_qs << u"1234"_qs;
+}
+
+void TestQueries::queryRefused()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, field);
+    RecordingHost host;
+    host.field = field;
+    host.outDir = m_out;
+
+    const RecordText records(text);
+    const QueryOutcome outcome = Command4_Click(host, records, testTemplate());
+
+    QCOMPARE(outcome.status, QueryOutcome::Status::Refused);
+    QVERIFY(!outcome.reason.isEmpty());
+    QCOMPARE(host.events, QStringList());
+    QCOMPARE(filesIn(m_out), QStringList());
+}
+
+void TestQueries::queryScan_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("lastIndex"); // the last index whose title is set
+    QTest::addColumn<QStringList>("pictures");
+
+    const QString two = rec(2, u"03080002"_qs);
+    const QString five = rec(5, u"03080005"_qs);
+    QTest::newRow("first of two matching lines wins")
+        << QStringList{u"x"_qs, QString(), two, u"y"_qs, QString(), five} << u"0308"_qs << 2
+        << QStringList{u"03080002@2"_qs};
+    QTest::newRow("match outside the account field names the file after the line's account")
+        << QStringList{rec(0, u"0308777"_qs, {}, u"03081234"_qs), u"z"_qs} << u"03081234"_qs << 0
+        << QStringList{u"0308777@0"_qs};
+    QTest::newRow("empty lines counted, the last line scanned")
+        << QStringList{QString(), u"abc"_qs, QString(), rec(3, u"0308999"_qs)} << u"0308999"_qs << 3
+        << QStringList{u"0308999@3"_qs};
+    QTest::newRow("search text with CR LF matches nothing")
+        << QStringList{rec(0, u"0308001"_qs), rec(1, u"0308001"_qs)} << u"0308001\r\n"_qs << 1
+        << QStringList();
+    QTest::newRow("case differs") << QStringList{rec(0, u"0308AB"_qs), u"x"_qs} << u"0308ab"_qs << 1
+                                  << QStringList();
+    QTest::newRow("full-width digit differs")
+        << QStringList{rec(0, u"03081"_qs), u"x"_qs} << u"0308１"_qs << 1 << QStringList();
+    QTest::newRow("name kept exactly, trailing dot included")
+        << QStringList{u"x"_qs, rec(1, u"0308."_qs)} << u"0308."_qs << 1
+        << QStringList{u"0308.@1"_qs};
+}
+
+void TestQueries::queryScan()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QString, field);
+    QFETCH(int, lastIndex);
+    QFETCH(QStringList, pictures);
+    RecordingHost host;
+    host.field = field;
+    host.outDir = m_out;
+
+    const QueryOutcome outcome = Command4_Click(host, recordsOf(lines), testTemplate());
+
+    QStringList expected{u"height:8950"_qs};
+    for (int i = 0; i <= lastIndex; ++i)
+        expected.append(queryTitle(i, lines.size() - 1, field));
+    if (!pictures.isEmpty())
+        expected.append(u"canvas"_qs);
+    QCOMPARE(host.events, expected);
+    QCOMPARE(outcome.status,
+             pictures.isEmpty() ? QueryOutcome::Status::NotFound : QueryOutcome::Status::Written);
+    checkPictures(m_out, lines, pictures);
+    if (!pictures.isEmpty()) {
+        const QString name = pictures[0].section(u'@', 0, 0) + u".jpg"_qs;
+        QCOMPARE(QFileInfo(outcome.lastPath).absoluteFilePath(),
+                 QFileInfo(QDir(m_out).filePath(name)).absoluteFilePath());
+    }
+}
+
+void TestQueries::queryNotSaved_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("outBlocked");
+    QTest::addColumn<QStringList>("messageHolds");
+
+    QTest::newRow("line without account number")
+        << uR"({"RecordID":1,"Number":"0308","Message":"m","Time":"T","SendState":"S"})"_qs << false
+        << QStringList{u"没有用户编号"_qs, u"序号 1"_qs};
+    QTest::newRow("empty account number")
+        << rec(1, QString(), {}, u"0308"_qs) << false << QStringList{u"没有用户编号"_qs};
+    QTest::newRow("account number that leaves the folder")
+        << rec(1, u"../0308evil"_qs) << false << QStringList{u"../0308evil"_qs};
+    QTest::newRow("device name") << rec(1, u"con.txt"_qs, {}, u"0308"_qs) << false
+                                 << QStringList{u"con.txt"_qs};
+    QTest::newRow("save fails") << rec(1, u"0308001"_qs) << true
+                                << QStringList{
+                                       QDir::toNativeSeparators(u"blocker/out/0308001.jpg"_qs)};
+}
+
+void TestQueries::queryNotSaved()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, outBlocked);
+    QFETCH(QStringList, messageHolds);
+    if (outBlocked) {
+        // A folder below a regular file cannot be made or written, not even by root.
+        QFile blocker(m_tmp->filePath(u"blocker"_qs));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        m_out = m_tmp->filePath(u"blocker/out"_qs);
+    }
+    RecordingHost host;
+    host.outDir = m_out;
+
+    const QStringList lines{u"x"_qs, line};
+    const QueryOutcome outcome = Command4_Click(host, recordsOf(lines), testTemplate());
+
+    QCOMPARE(outcome.status, QueryOutcome::Status::NotWritten);
+    QCOMPARE(outcome.notWritten, 1);
+    // The line is drawn as usual; then the message says what was not saved.
+    QCOMPARE(host.events.size(), 5);
+    QCOMPARE(host.events.mid(0, 4), (QStringList{u"height:8950"_qs, queryTitle(0, 1, u"0308"_qs),
+                                                 queryTitle(1, 1, u"0308"_qs), u"canvas"_qs}));
+    QVERIFY(host.events[4].startsWith(u"message:"));
+    for (const QString &part : messageHolds)
+        QVERIFY2(host.events[4].contains(part), qPrintable(host.events[4]));
+    // Nothing anywhere: neither in the output folder nor beside it.
+    const QStringList beside =
+        outBlocked ? QStringList{u"blocker"_qs, u"out"_qs} : QStringList{u"out"_qs};
+    QCOMPARE(filesIn(m_tmp->path()), beside);
+    QCOMPARE(filesIn(m_tmp->filePath(u"out"_qs)), QStringList());
+}
+
+void TestQueries::batchRefused_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QString>("field");
+
+    const QString records = rec(0, u"0308001"_qs) + u"\r\n"_qs + rec(1, u"0308002"_qs);
+    const QString list = u"0308001\r\n"_qs;
+    QTest::newRow("empty clipboard") << records << QString() << u"0308"_qs;
+    QTest::newRow("clipboard without 0308") << records << u"1234\r\n"_qs << u"0308"_qs;
+    QTest::newRow("no records loaded") << QString() << list << u"0308"_qs;
+    QTest::newRow("single record line") << rec(0, u"0308001"_qs) << list << u"0308"_qs;
+    QTest::newRow("records without 0308") << u"a\r\nb"_qs << list << u"0308"_qs;
+    QTest::newRow("field emptied") << records << list << QString();
+    QTest::newRow("field without 0308") << records << list << u"1234"_qs;
+}
+
+void TestQueries::batchRefused()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, clipboard);
+    QFETCH(QString, field);
+    RecordingHost host;
+    host.clipboard = clipboard;
+    host.field = field;
+    host.outDir = m_out;
+
+    const RecordText records(text);
+    const QueryOutcome outcome = Command1_Click(host, records, testTemplate());
+
+    QCOMPARE(outcome.status, QueryOutcome::Status::Refused);
+    QCOMPARE(host.events, QStringList());
+    QCOMPARE(filesIn(m_out), QStringList());
+}
+
+void TestQueries::batchExport_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QList<int>>("foundBefore"); // the found count in each line's title
+    QTest::addColumn<int>("found");
+    QTest::addColumn<QStringList>("pictures");
+
+    const QStringList three{rec(0, u"0308001"_qs), rec(1, u"0308002"_qs), rec(2, u"0308003"_qs)};
+    QTest::newRow("spreadsheet column with its heading")
+        << three << u"用户编号\r\n0308001\r\n0308002\r\n"_qs << QList<int>{0, 1, 2} << 2
+        << QStringList{u"0308001@0"_qs, u"0308002@1"_qs};
+    QTest::newRow("list with LF line ends is cut like CR LF")
+        << three << u"0308001\n0308002\n"_qs << QList<int>{0, 1, 2} << 2
+        << QStringList{u"0308001@0"_qs, u"0308002@1"_qs};
+    QTest::newRow("blanks, tabs and apostrophes removed")
+        << three << u"'0308 001\t\r\n"_qs << QList<int>{0, 1, 1} << 1
+        << QStringList{u"0308001@0"_qs};
+    QTest::newRow("CJK entry and number without 0308 passed over")
+        << QStringList{rec(0, u"0308号"_qs, u"1234"_qs), u"x"_qs} << u"0308号\r\n1234\r\n"_qs
+        << QList<int>{0, 0} << 0 << QStringList();
+    QTest::newRow("no line holds the entry")
+        << three << u"0308999\r\n"_qs << QList<int>{0, 0, 0} << 0 << QStringList();
+    QTest::newRow("entry 0308 alone: every line holding it, the last one remains")
+        << QStringList{rec(0, u"0308001"_qs), QString(), rec(2, u"0308002"_qs), u"none"_qs}
+        << u"0308\r\n"_qs << QList<int>{0, 1, 1, 2} << 2 << QStringList{u"0308@2"_qs};
+    QTest::newRow("entry inside a longer run of digits")
+        << QStringList{rec(0, u"03080012"_qs), u"x"_qs} << u"0308001\r\n"_qs << QList<int>{0, 1}
+        << 1 << QStringList{u"0308001@0"_qs};
+    QTest::newRow("entry twice in the list is exported and counted twice")
+        << three << u"0308002\r\n0308002\r\n"_qs << QList<int>{0, 0, 2} << 2
+        << QStringList{u"0308002@1"_qs};
+    QTest::newRow("line holding two entries gives a picture for each")
+        << QStringList{rec(0, u"0308001"_qs, {}, u"0308555"_qs), u"x"_qs}
+        << u"0308555\r\n0308001\r\n"_qs << QList<int>{0, 2} << 2
+        << QStringList{u"0308001@0"_qs, u"0308555@0"_qs};
+    QTest::newRow("entry in several lines: the last line's picture remains")
+        << QStringList{rec(0, u"0308001"_qs), rec(1, u"0308002"_qs), rec(2, u"0308001"_qs)}
+        << u"0308001\r\n"_qs << QList<int>{0, 1, 1} << 2 << QStringList{u"0308001@2"_qs};
+}
+
+void TestQueries::batchExport()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QString, clipboard);
+    QFETCH(QList<int>, foundBefore);
+    QFETCH(int, found);
+    QFETCH(QStringList, pictures);
+    RecordingHost host;
+    host.clipboard = clipboard;
+    host.outDir = m_out;
+
+    const QueryOutcome outcome = Command1_Click(host, recordsOf(lines), testTemplate());
+
+    using B = QueryHost::Button;
+    const qsizetype highest = lines.size() - 1;
+    QStringList expected{RecordingHost::buttonEvent(B::Batch, false),
+                         RecordingHost::buttonEvent(B::Query, false)};
+    for (qsizetype i = 0; i <= highest; ++i) {
+        expected.append(batchTitle(foundBefore[i], i, highest));
+        const int after = i < highest ? foundBefore[i + 1] : found;
+        for (int n = foundBefore[i]; n < after; ++n)
+            expected.append(u"canvas"_qs);
+    }
+    expected << RecordingHost::buttonEvent(B::Batch, true)
+             << RecordingHost::buttonEvent(B::Query, true) << u"title:"_qs + summary(found, highest)
+             << u"message:"_qs + summary(found, highest);
+    QCOMPARE(host.events, expected);
+    QCOMPARE(outcome.status, QueryOutcome::Status::Written);
+    QCOMPARE(outcome.found, found);
+    checkPictures(m_out, lines, pictures);
+
+    // A second run writes the same files again and reports the same count.
+    RecordingHost again;
+    again.clipboard = clipboard;
+    again.outDir = m_out;
+    QCOMPARE(Command1_Click(again, recordsOf(lines), testTemplate()).found, found);
+    QCOMPARE(again.events, expected);
+    checkPictures(m_out, lines, pictures);
+}
+
+void TestQueries::batchSaveFails()
+{
+    QFile blocker(m_tmp->filePath(u"blocker"_qs));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    RecordingHost host;
+    host.clipboard = u"0308001\r\n0308002\r\n"_qs;
+    host.outDir = m_tmp->filePath(u"blocker"_qs);
+    const QStringList lines{rec(0, u"0308001"_qs), rec(1, u"0308002"_qs)};
+
+    const QueryOutcome outcome = Command1_Click(host, recordsOf(lines), testTemplate());
+
+    // Both pairs are tried and counted; the title keeps the summary as it always reads.
+    QCOMPARE(outcome.status, QueryOutcome::Status::NotWritten);
+    QCOMPARE(outcome.found, 2);
+    QCOMPARE(outcome.notWritten, 2);
+    QCOMPARE(host.events.count(u"canvas"_qs), 2);
+    QCOMPARE(host.events.at(host.events.size() - 2), u"title:"_qs + summary(2, 1));
+    const QString message = host.events.last();
+    const QString head = u"message:"_qs + summary(2, 1) + u'\n';
+    QVERIFY2(message.startsWith(head), qPrintable(message));
+    const QString extra = message.sliced(head.size());
+    QVERIFY2(extra.contains(u"2 张"), qPrintable(extra));
+    QVERIFY2(extra.contains(QDir::toNativeSeparators(host.outDir + u"/0308001.jpg"_qs)),
+             qPrintable(extra));
+    QVERIFY2(!extra.contains(u"0308002"), qPrintable(extra));
+    QCOMPARE(filesIn(m_tmp->path()), (QStringList{u"blocker"_qs, u"out"_qs}));
+}
+
+void TestQueries::stopRequested_data()
+{
+    QTest::addColumn<bool>("batch");
+    QTest::addColumn<int>("stopAfter");
+    QTest::addColumn<QStringList>("expected");
+
+    using B = QueryHost::Button;
+    QTest::newRow("query stops before its match")
+        << false << 1 << QStringList{u"height:8950"_qs, queryTitle(0, 2, u"0308003"_qs)};
+    QTest::newRow("batch stops without summary, buttons enabled again")
+        << true << 2
+        << QStringList{RecordingHost::buttonEvent(B::Batch, false),
+                       RecordingHost::buttonEvent(B::Query, false),
+                       batchTitle(0, 0, 2),
+                       u"canvas"_qs,
+                       batchTitle(1, 1, 2),
+                       RecordingHost::buttonEvent(B::Batch, true),
+                       RecordingHost::buttonEvent(B::Query, true)};
+}
+
+void TestQueries::stopRequested()
+{
+    QFETCH(bool, batch);
+    QFETCH(int, stopAfter);
+    QFETCH(QStringList, expected);
+    RecordingHost host;
+    host.outDir = m_out;
+    host.stopAfterLines = stopAfter;
+    host.field = u"0308003"_qs;
+    host.clipboard = u"0308001\r\n0308003\r\n"_qs;
+    const QStringList lines{rec(0, u"0308001"_qs), QString(), rec(2, u"0308003"_qs)};
+
+    const RecordText records = recordsOf(lines);
+    const QueryOutcome outcome = batch ? Command1_Click(host, records, testTemplate())
+                                       : Command4_Click(host, records, testTemplate());
+
+    QCOMPARE(host.events, expected);
+    QCOMPARE(outcome.found, batch ? 1 : 0);
+    QCOMPARE(filesIn(m_out), batch ? QStringList{u"0308001.jpg"_qs} : QStringList());
+}
+
+QTEST_MAIN(TestQueries)
+#include "tst_queries.moc"
