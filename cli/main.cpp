@@ -57,7 +57,7 @@ ListRead readList(const QString &name)
     } else {
         file.setFileName(name);
         if (!QFileInfo(name).isFile()) {
-            printError(u"用户编号列表文件不存在：%1"_qs.arg(native(name)));
+            printError(u"找不到用户编号列表文件：%1"_qs.arg(native(name)));
             return {};
         }
         opened = file.open(QIODevice::ReadOnly);
@@ -104,7 +104,9 @@ int run(const cli::Arguments &args)
 
     const LoadResult loaded = loadRecordFileAt(recordsPath);
     if (loaded.status == LoadResult::Status::Missing) {
-        printError(u"记录文件不存在：%1"_qs.arg(native(recordsPath)));
+        printError(args.records.isEmpty()
+                       ? u"找不到记录文件：%1（可用 --records 指定）"_qs.arg(native(recordsPath))
+                       : u"找不到记录文件：%1"_qs.arg(native(recordsPath)));
         return BadInput;
     }
     if (loaded.status == LoadResult::Status::Unreadable) {
