@@ -223,19 +223,18 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void Form1::showEvent(QShowEvent *event)
+void Form1::paintEvent(QPaintEvent *event)
 {
-    QWidget::showEvent(event);
-    if (m_shownOnce)
+    QWidget::paintEvent(event);
+    if (m_loadError.isEmpty())
         return;
-    m_shownOnce = true;
-    if (!m_loadError.isEmpty()) {
-        // After the window is up, so the message stands over an open window with its count.
-        QTimer::singleShot(0, this, [this] {
-            const QString message = std::exchange(m_loadError, QString());
+    // Once the window is painted the window system has placed it, so the message box centres
+    // over the open window and its count rather than over where the window was asked to be.
+    QTimer::singleShot(0, this, [this] {
+        const QString message = std::exchange(m_loadError, QString());
+        if (!message.isEmpty())
             showMessage(message);
-        });
-    }
+    });
 }
 
 void Form1::closeEvent(QCloseEvent *event)
@@ -281,6 +280,8 @@ void Form1::showMessage(const QString &text)
 {
     QMessageBox box(QMessageBox::NoIcon, ui_texts::MessageTitle.toString(), text, QMessageBox::Ok,
                     this);
+    // OK alone, no picture anywhere: some styles put one on the button too.
+    box.button(QMessageBox::Ok)->setIcon(QIcon());
     box.exec();
 }
 

@@ -26,7 +26,7 @@ class AccountField;
 //
 // The constructor is the load handler: it reads the record file of appDir before the window is
 // first shown. A record file that exists but cannot be read leaves the record text empty and the
-// count at "0"; the first show then reports the file and the reason in a message box.
+// count at "0"; once the window is up it reports the file and the reason in a message box.
 //
 // While a command runs the window takes no input (input events to it are dropped) but keeps
 // painting: the title and the picture are repainted at most every paint interval. A close asked
@@ -64,7 +64,7 @@ public:
     bool stopRequested() const override { return m_stopRequested; }
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -90,7 +90,6 @@ private:
 
     bool m_busy = false;
     bool m_stopRequested = false;
-    bool m_shownOnce = false;
     std::chrono::milliseconds m_paintInterval{50};
     QElapsedTimer m_paintClock;
 };
