@@ -1,6 +1,7 @@
 #include "queries/batch_matcher.h"
 
 #include "queries/account_list.h"
+#include "queries/entry_matcher.h"
 
 namespace velmora {
 
@@ -24,6 +25,23 @@ QList<MatchPair> matchPairsNaive(const QList<QStringView> &lines, const QStringL
             if (line.contains(entries[e]))
                 pairs.append({i, e});
         }
+    }
+    return pairs;
+}
+
+QList<MatchPair> matchPairs(const QList<QStringView> &lines, const QStringList &entries)
+{
+    QList<MatchPair> pairs;
+    EntryMatcher matcher(entries);
+    if (matcher.passingEntries().isEmpty())
+        return pairs;
+    QList<qsizetype> found;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i].isEmpty())
+            continue;
+        matcher.match(lines[i], found);
+        for (const qsizetype e : std::as_const(found))
+            pairs.append({i, e});
     }
     return pairs;
 }

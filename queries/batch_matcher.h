@@ -21,4 +21,8 @@ struct MatchPair
 // The straightforward scan: one containment test per non-empty line and passing entry.
 QList<MatchPair> matchPairsNaive(const QList<QStringView> &lines, const QStringList &entries);
 
+// The same pairs in the same order, at a cost that grows with the text plus the pairs found
+// (EntryMatcher), not with lines x entries. The batch uses this one.
+QList<MatchPair> matchPairs(const QList<QStringView> &lines, const QStringList &entries);
+
 } // namespace velmora

@@ -2,6 +2,7 @@
 
 #include "queries/account_list.h"
 #include "queries/batch_matcher.h"
+#include "queries/export_pool.h"
 #include "queries/output_names.h"
 #include "queries/texts.h"
 #include "records/record_fields.h"
@@ -166,8 +167,6 @@ QueryOutcome Command4_Click(QueryHost &host, const RecordText &records, const QI
 QueryOutcome Command1_Click(QueryHost &host, const RecordText &records, const QImage &templ,
                             const BatchOptions &options)
 {
-    Q_UNUSED(options); // one thread for now: the pairs are exported in order below
-
     const QString clipboard = mapLineEnds(host.clipboardText());
     if (clipboard.isEmpty())
         return refused(QString::fromUtf16(texts::ListEmpty));
@@ -191,14 +190,30 @@ QueryOutcome Command1_Click(QueryHost &host, const RecordText &records, const QI
     const QString caption = records.countCaption();
     const QImage prepared = preparedTemplate(templ);
     const QString dir = host.outputDirectory();
-    const QList<MatchPair> pairs = matchPairsNaive(lines, entries);
+    const QList<MatchPair> pairs = matchPairs(lines, entries);
+
+    // Pictures are rendered, encoded and saved on the pool's threads while the scan goes on; the
+    // canvas shown is the latest one rendered, and the last pair's once the batch ends.
+    ExportPool pool(prepared, options.jobs);
+    const auto showLatest = [&] {
+        if (const QImage canvas = pool.takeLatestCanvas(); !canvas.isNull())
+            host.showCanvas(canvas);
+    };
+    const auto idle = [&] {
+        showLatest();
+        host.keepResponsive();
+    };
 
     QueryOutcome outcome;
-    SaveAttempt firstFailure;
+    ExportPool::Failure refusal; // the first refused name; the pool keeps the first failed save
+    qsizetype refusals = 0;
     qsizetype next = 0;
     for (qsizetype i = 0; i <= highest; ++i) {
         if (host.stopRequested()) {
+            pool.finish(idle);
+            showLatest();
             enableButtons();
+            outcome.notWritten = refusals + pool.failureCount();
             outcome.status = outcome.notWritten > 0 ? QueryOutcome::Status::NotWritten
                                                     : QueryOutcome::Status::Written;
             return outcome;
@@ -208,14 +223,24 @@ QueryOutcome Command1_Click(QueryHost &host, const RecordText &records, const QI
         for (; next < pairs.size() && pairs[next].line == i; ++next) {
             // Counted before its fields are taken, whatever the save's outcome.
             ++outcome.found;
-            const QImage canvas = RenderSnapshot(recordFieldsOf(lines[i]), prepared);
-            host.showCanvas(canvas);
-            SaveAttempt attempt = savePicture(canvas, dir, entries[pairs[next].entry]);
-            outcome.lastPath = attempt.path;
-            if (!attempt.failure.isEmpty() && outcome.notWritten++ == 0)
-                firstFailure = std::move(attempt);
+            const QString &name = entries[pairs[next].entry];
+            const QString path = picturePath(dir, name);
+            outcome.lastPath = QDir::toNativeSeparators(path);
+            if (const QString reason = refusedNameReason(name); !reason.isEmpty()) {
+                if (refusals++ == 0)
+                    refusal = {next, outcome.lastPath, reason};
+                continue;
+            }
+            pool.submit(next, recordFieldsOf(lines[i]), path, idle);
+            showLatest();
         }
     }
+    pool.finish(idle);
+    showLatest();
+    outcome.notWritten = refusals + pool.failureCount();
+    ExportPool::Failure firstFailure = pool.firstFailure();
+    if (refusal.order >= 0 && (firstFailure.order < 0 || refusal.order < firstFailure.order))
+        firstFailure = refusal;
 
     enableButtons();
     const QString summary = batchSummary(outcome.found, caption);
@@ -226,10 +251,10 @@ QueryOutcome Command1_Click(QueryHost &host, const RecordText &records, const QI
         return outcome;
     }
     outcome.status = QueryOutcome::Status::NotWritten;
-    host.showMessage(
-        summary + u'\n' +
-        QString::fromUtf16(texts::BatchNotWritten)
-            .arg(QString::number(outcome.notWritten), firstFailure.path, firstFailure.failure));
+    host.showMessage(summary + u'\n' +
+                     QString::fromUtf16(texts::BatchNotWritten)
+                         .arg(QString::number(outcome.notWritten),
+                              QDir::toNativeSeparators(firstFailure.path), firstFailure.reason));
     return outcome;
 }
 

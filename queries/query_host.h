@@ -30,6 +30,9 @@ public:
     // Asked once per scanned line: true ends the command at once, with no summary (the window
     // asks this when it is being closed during a command).
     virtual bool stopRequested() const { return false; }
+    // Called every 50 ms or so while a command waits for its worker threads, so the window can
+    // paint what changed; it must not hand input to the window.
+    virtual void keepResponsive() {}
 };
 
 } // namespace velmora

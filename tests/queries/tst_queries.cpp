@@ -127,6 +127,10 @@ RecordText recordsOf(const QStringList &lines)
     return RecordText(lines.join(u"\r\n"));
 }
 
+// One thread shows every canvas right after its pair, so the host's events are the whole
+// sequence; with more threads only the titles, buttons and messages keep their exact order.
+const BatchOptions OneThread{1};
+
 } // namespace
 
 class TestQueries : public QObject
@@ -329,7 +333,7 @@ void TestQueries::batchRefused()
     host.outDir = m_out;
 
     const RecordText records(text);
-    const QueryOutcome outcome = Command1_Click(host, records, testTemplate());
+    const QueryOutcome outcome = Command1_Click(host, records, testTemplate(), OneThread);
 
     QCOMPARE(outcome.status, QueryOutcome::Status::Refused);
     QCOMPARE(host.events, QStringList());
@@ -388,7 +392,7 @@ void TestQueries::batchExport()
     host.clipboard = clipboard;
     host.outDir = m_out;
 
-    const QueryOutcome outcome = Command1_Click(host, recordsOf(lines), testTemplate());
+    const QueryOutcome outcome = Command1_Click(host, recordsOf(lines), testTemplate(), OneThread);
 
     using B = QueryHost::Button;
     const qsizetype highest = lines.size() - 1;
@@ -412,7 +416,7 @@ void TestQueries::batchExport()
     RecordingHost again;
     again.clipboard = clipboard;
     again.outDir = m_out;
-    QCOMPARE(Command1_Click(again, recordsOf(lines), testTemplate()).found, found);
+    QCOMPARE(Command1_Click(again, recordsOf(lines), testTemplate(), OneThread).found, found);
     QCOMPARE(again.events, expected);
     checkPictures(m_out, lines, pictures);
 }
@@ -426,7 +430,7 @@ void TestQueries::batchSaveFails()
     host.outDir = m_tmp->filePath(u"blocker"_qs);
     const QStringList lines{rec(0, u"0308001"_qs), rec(1, u"0308002"_qs)};
 
-    const QueryOutcome outcome = Command1_Click(host, recordsOf(lines), testTemplate());
+    const QueryOutcome outcome = Command1_Click(host, recordsOf(lines), testTemplate(), OneThread);
 
     // Both pairs are tried and counted; the title keeps the summary as it always reads.
     QCOMPARE(outcome.status, QueryOutcome::Status::NotWritten);
@@ -478,7 +482,7 @@ void TestQueries::stopRequested()
     const QStringList lines{rec(0, u"0308001"_qs), QString(), rec(2, u"0308003"_qs)};
 
     const RecordText records = recordsOf(lines);
-    const QueryOutcome outcome = batch ? Command1_Click(host, records, testTemplate())
+    const QueryOutcome outcome = batch ? Command1_Click(host, records, testTemplate(), OneThread)
                                        : Command4_Click(host, records, testTemplate());
 
     QCOMPARE(host.events, expected);

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "records/record_fields.h"
+
+#include <QImage>
+#include <QString>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace velmora {
+
+// Renders, encodes and saves the batch's pictures on worker threads.
+//
+// Pictures are taken in submission order. Saves of one path (compared case-insensitively, so the
+// order also holds where the file system folds case) happen in that order, so the file left for a
+// repeated name is the last submitted one's; saves of different paths run at once. With one job
+// everything runs in the calling thread, inside submit(). Every picture is the same bytes either
+// way: rendering and encoding depend on the fields and the template only.
+class ExportPool
+{
+public:
+    struct Failure
+    {
+        qsizetype order = -1; // as given to submit(); -1 when nothing failed
+        QString path;
+        QString reason;
+    };
+
+    // templ must outlive the pool. jobs <= 0 means one worker per core.
+    ExportPool(const QImage &templ, int jobs);
+    ~ExportPool(); // finishes the queued pictures first
+    ExportPool(const ExportPool &) = delete;
+    ExportPool &operator=(const ExportPool &) = delete;
+
+    // Queues one picture; order rises from one call to the next. With workers, blocks while many
+    // pictures are pending, calling idle every 50 ms or so meanwhile (the window paints there).
+    void submit(qsizetype order, RecordFields fields, QString path,
+                const std::function<void()> &idle);
+
+    // Blocks until every queued picture is saved or has failed, calling idle meanwhile.
+    void finish(const std::function<void()> &idle);
+
+    // The canvas of the latest submitted picture that is rendered, once; a null image when there
+    // is none new since the last call. Called on the caller's thread only.
+    QImage takeLatestCanvas();
+
+    qsizetype failureCount() const;
+    Failure firstFailure() const; // the failed picture of the lowest order
+
+private:
+    struct Job
+    {
+        qsizetype order = 0;
+        qsizetype ticket = 0; // place among the saves of the same path
+        QString key;
+        QString path;
+        RecordFields fields;
+    };
+    struct Lane
+    {
+        qsizetype issued = 0;
+        qsizetype saved = 0;
+    };
+
+    void run(Job job);
+    void work();
+    void waitUntil(std::unique_lock<std::mutex> &lock, const std::function<bool()> &done,
+                   const std::function<void()> &idle);
+
+    const QImage &m_template;
+    std::vector<std::thread> m_workers;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Job> m_queue;
+    std::unordered_map<QString, Lane> m_lanes;
+    qsizetype m_submitted = 0;
+    qsizetype m_done = 0;
+    bool m_stopping = false;
+
+    qsizetype m_latestOrder = -1;
+    QImage m_latestCanvas;
+    qsizetype m_failures = 0;
+    Failure m_firstFailure;
+};
+
+} // namespace velmora
