@@ -1,0 +1,89 @@
+// Runs the benchmarks, then prints each measured ratio beside its target.
+#include <QGuiApplication>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace {
+
+// Keeps every run's time per iteration (in the run's own unit, all ratios are of like units).
+class RatioReporter final : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                seconds[run.benchmark_name()] = run.GetAdjustedRealTime() /
+                                               benchmark::GetTimeUnitMultiplier(run.time_unit);
+        }
+    }
+
+    std::map<std::string, double> seconds;
+};
+
+struct Ratio
+{
+    const char *what;
+    std::string numerator, denominator;
+    double target;
+    bool atMost; // true: the ratio must stay at or below target; false: at or above
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    const int cores = QThread::idealThreadCount();
+    const std::string all = "Batch/" + std::to_string(cores) + "/iterations:1/real_time";
+    std::vector<Ratio> ratios = {
+        {"load, 32,000 lines / read + decode", "Load/32000", "ReadDecode/32000", 2.0, true},
+        {"load, 100,000 lines / read + decode", "Load/100000", "ReadDecode/100000", 2.0, true},
+        {"render + encode / TurboJPEG compress", "RenderEncode", "Compress", 1.5, true},
+        {"save / write + sync + rename", "Save", "BareSave", 1.2, true},
+    };
+    for (const char *lines : {"1000", "10000", "32000", "100000"}) {
+        for (const char *entries : {"100", "2000"}) {
+            const std::string args = std::string(lines) + "/" + entries;
+            const bool targeted = args == "32000/2000";
+            ratios.push_back({nullptr, "MatchNaive/" + args + "/iterations:1", "MatchFast/" + args,
+                              targeted ? 50.0 : 0.0, false});
+        }
+    }
+    ratios.push_back({nullptr, "Batch/1/iterations:1/real_time", all, 0.7 * cores, false});
+
+    std::printf("\n%-52s %10s   %s\n", "ratio", "measured", "target");
+    bool met = true;
+    for (const Ratio &ratio : ratios) {
+        const auto n = reporter.seconds.find(ratio.numerator);
+        const auto d = reporter.seconds.find(ratio.denominator);
+        std::string what = ratio.what ? ratio.what : ratio.numerator + " / " + ratio.denominator;
+        if (n == reporter.seconds.end() || d == reporter.seconds.end()) {
+            std::printf("%-52s %10s\n", what.c_str(), "not run");
+            continue;
+        }
+        const double value = n->second / d->second;
+        if (ratio.target == 0.0) {
+            std::printf("%-52s %9.2fx   (no target)\n", what.c_str(), value);
+            continue;
+        }
+        const bool ok = ratio.atMost ? value <= ratio.target : value >= ratio.target;
+        met = met && ok;
+        std::printf("%-52s %9.2fx   %s %.2fx  %s\n", what.c_str(), value, ratio.atMost ? "<=" : ">=",
+                    ratio.target, ok ? "met" : "NOT MET");
+    }
+    std::printf("(%d cores)\n", cores);
+    benchmark::Shutdown();
+    return met ? 0 : 1;
+}

@@ -1,0 +1,219 @@
+// What the batch spends its time on, each beside the bare operation it is measured against.
+#include "assets/assets.h"
+#include "bench/bench_data.h"
+#include "queries/account_list.h"
+#include "queries/batch_matcher.h"
+#include "queries/entry_matcher.h"
+#include "queries/queries.h"
+#include "records/record_fields.h"
+#include "records/record_text.h"
+#include "snapshot/jpeg_writer.h"
+#include "snapshot/renderer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+#include <turbojpeg.h>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+namespace {
+
+using namespace velmora;
+
+// A record file of the benchmark's size, written once into a temporary folder.
+QString recordFile(qsizetype lines)
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("records-%1.txt").arg(lines));
+    if (!QFile::exists(path)) {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(bench::recordFileBytes(lines));
+    }
+    return path;
+}
+
+void Load(benchmark::State &state)
+{
+    const QString path = recordFile(state.range(0));
+    for (auto _ : state) {
+        LoadResult result = loadRecordFileAt(path);
+        benchmark::DoNotOptimize(result.text.lines().size());
+    }
+    state.SetBytesProcessed(state.iterations() * QFileInfo(path).size());
+}
+
+// The floor for loading: read the whole file, decode it, nothing else.
+void ReadDecode(benchmark::State &state)
+{
+    const QString path = recordFile(state.range(0));
+    for (auto _ : state) {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        QStringDecoder decoder("windows-936");
+        QString text = decoder(file.readAll());
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetBytesProcessed(state.iterations() * QFileInfo(path).size());
+}
+
+struct MatchInput
+{
+    RecordText records;
+    QStringList entries;
+};
+
+const MatchInput &matchInput(qsizetype lines, qsizetype entries)
+{
+    static std::map<std::pair<qsizetype, qsizetype>, MatchInput> cache;
+    auto [at, fresh] = cache.try_emplace({lines, entries});
+    if (fresh) {
+        at->second.records = recordTextFromBytes(bench::recordFileBytes(lines));
+        at->second.entries =
+            NormalizeAccountList(mapLineEnds(bench::accountList(entries, lines)));
+    }
+    return at->second;
+}
+
+void MatchNaive(benchmark::State &state)
+{
+    const MatchInput &input = matchInput(state.range(0), state.range(1));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(matchPairsNaive(input.records.lines(), input.entries).size());
+}
+
+void MatchFast(benchmark::State &state)
+{
+    const MatchInput &input = matchInput(state.range(0), state.range(1));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(matchPairs(input.records.lines(), input.entries).size());
+}
+
+RecordFields sampleFields()
+{
+    const RecordText records = recordTextFromBytes(bench::recordFileBytes(2));
+    return recordFieldsOf(records.lines().first());
+}
+
+const QImage &preparedTemplate()
+{
+    static const QImage picture = templatePicture().convertToFormat(QImage::Format_RGB888);
+    return picture;
+}
+
+void RenderEncode(benchmark::State &state)
+{
+    const RecordFields fields = sampleFields();
+    JpegEncoder encoder;
+    for (auto _ : state) {
+        const QImage canvas = RenderSnapshot(fields, preparedTemplate());
+        benchmark::DoNotOptimize(encoder.encode(canvas, SnapshotQuality).size());
+    }
+}
+
+// The floor for one snapshot: TurboJPEG's compress of the finished canvas.
+void Compress(benchmark::State &state)
+{
+    const QImage canvas = RenderSnapshot(sampleFields(), preparedTemplate());
+    tjhandle handle = tjInitCompress();
+    unsigned char *buffer = nullptr;
+    unsigned long size = 0;
+    for (auto _ : state) {
+        tjCompress2(handle, canvas.constBits(), canvas.width(), int(canvas.bytesPerLine()),
+                    canvas.height(), TJPF_RGB, &buffer, &size, TJSAMP_444, SnapshotQuality, 0);
+        benchmark::DoNotOptimize(size);
+    }
+    tjFree(buffer);
+    tjDestroy(handle);
+}
+
+void Save(benchmark::State &state)
+{
+    const QImage canvas = RenderSnapshot(sampleFields(), preparedTemplate());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("03080012.jpg"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PictureBoxSaveJPG(canvas, path, SnapshotQuality).ok);
+}
+
+// The floor for a save: encode, write a temporary file, sync it, rename it over the old one.
+void BareSave(benchmark::State &state)
+{
+    const QImage canvas = RenderSnapshot(sampleFields(), preparedTemplate());
+    JpegEncoder encoder;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("03080012.jpg"));
+    const QString temporary = path + QStringLiteral(".tmp");
+    for (auto _ : state) {
+        const QByteArray bytes = encoder.encode(canvas, SnapshotQuality);
+        QFile file(temporary);
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write(bytes);
+        file.flush();
+#ifdef Q_OS_UNIX
+        fdatasync(file.handle());
+#endif
+        file.close();
+        std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData());
+    }
+}
+
+// A host that shows nothing and writes into a temporary folder.
+class BenchHost final : public QueryHost
+{
+public:
+    explicit BenchHost(QString clipboard) : m_clipboard(std::move(clipboard)) {}
+    void setTitle(const QString &) override {}
+    void setOuterHeightTwips(int) override {}
+    void setButtonEnabled(Button, bool) override {}
+    QString fieldText() const override { return QStringLiteral("0308"); }
+    QString clipboardText() const override { return m_clipboard; }
+    void showMessage(const QString &) override {}
+    void showCanvas(const QImage &) override {}
+    QString outputDirectory() const override { return m_dir.path(); }
+
+private:
+    QString m_clipboard;
+    QTemporaryDir m_dir;
+};
+
+void Batch(benchmark::State &state)
+{
+    const qsizetype lines = 32000;
+    const MatchInput &input = matchInput(lines, 2000);
+    BenchHost host(bench::accountList(2000, lines));
+    BatchOptions options;
+    options.jobs = int(state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            Command1_Click(host, input.records, preparedTemplate(), options).found);
+}
+
+} // namespace
+
+BENCHMARK(Load)->Arg(32000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadDecode)->Arg(32000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(MatchNaive)
+    ->ArgsProduct({{1000, 10000, 32000, 100000}, {100, 2000}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(MatchFast)
+    ->ArgsProduct({{1000, 10000, 32000, 100000}, {100, 2000}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(RenderEncode)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Compress)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Save)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BareSave)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Batch)
+    ->Arg(1)
+    ->Arg(QThread::idealThreadCount())
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
