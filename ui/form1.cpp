@@ -16,6 +16,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 #include <QWindow>
 
@@ -195,8 +196,14 @@ void Form1::runCommand(const std::function<void()> &command)
     if (window)
         window->installEventFilter(this);
     m_paintClock.start();
+    // A button disabled while it has the focus hands the focus on to the field, all its text
+    // selected; it goes back where the user left it once the command is done.
+    const QPointer<QWidget> focusBefore = focusWidget();
 
     command();
+
+    if (focusBefore && focusBefore->isEnabled() && focusWidget() != focusBefore)
+        focusBefore->setFocus();
 
     if (window)
         window->removeEventFilter(this);

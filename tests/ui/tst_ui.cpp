@@ -398,7 +398,7 @@ void TestUi::batchEndToEnd()
     });
     MessageBoxCatcher catcher;
 
-    QTest::mouseClick(command1, Qt::LeftButton);
+    QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {}, command1->geometry().center());
 
     const QString summary = u"执行完成，共找到2条/共3条！"_s;
     const QString tail = u")正在批量导出截图(未响应是正常现象，请耐心等待..)"_s;
@@ -413,6 +413,7 @@ void TestUi::batchEndToEnd()
     }
     QVERIFY(steps.last().queryEnabled && steps.last().batchEnabled);
     QVERIFY(command4->isEnabled() && command1->isEnabled());
+    QCOMPARE(form.focusWidget(), command1); // back on the button, not on the field
 
     QCOMPARE(catcher.seen.size(), 1);
     const MessageBoxCatcher::Seen &box = catcher.seen.first();
