@@ -62,6 +62,7 @@ public:
     void showCanvas(const QImage &canvas) override;
     QString outputDirectory() const override;
     bool stopRequested() const override { return m_stopRequested; }
+    void keepResponsive() override { keepPainting(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
