@@ -29,7 +29,7 @@ public:
 
 struct Ratio
 {
-    const char *what;
+    std::string what;
     std::string numerator, denominator;
     double target;
     bool atMost; // true: the ratio must stay at or below target; false: at or above
@@ -57,30 +57,33 @@ int main(int argc, char **argv)
         for (const char *entries : {"100", "2000"}) {
             const std::string args = std::string(lines) + "/" + entries;
             const bool targeted = args == "32000/2000";
-            ratios.push_back({nullptr, "MatchNaive/" + args + "/iterations:1", "MatchFast/" + args,
+            ratios.push_back({"match " + std::string(lines) + " lines x " + entries +
+                                  " entries: loop / automaton",
+                              "MatchNaive/" + args + "/iterations:1", "MatchFast/" + args,
                               targeted ? 50.0 : 0.0, false});
         }
     }
-    ratios.push_back({nullptr, "Batch/1/iterations:1/real_time", all, 0.7 * cores, false});
+    ratios.push_back({"batch of 2,000 entries: 1 core / all cores", "Batch/1/iterations:1/real_time",
+                      all, 0.7 * cores, false});
 
-    std::printf("\n%-52s %10s   %s\n", "ratio", "measured", "target");
+    std::printf("\n%-56s %10s   %s\n", "ratio", "measured", "target");
     bool met = true;
     for (const Ratio &ratio : ratios) {
         const auto n = reporter.seconds.find(ratio.numerator);
         const auto d = reporter.seconds.find(ratio.denominator);
-        std::string what = ratio.what ? ratio.what : ratio.numerator + " / " + ratio.denominator;
+        const std::string &what = ratio.what;
         if (n == reporter.seconds.end() || d == reporter.seconds.end()) {
-            std::printf("%-52s %10s\n", what.c_str(), "not run");
+            std::printf("%-56s %10s\n", what.c_str(), "not run");
             continue;
         }
         const double value = n->second / d->second;
         if (ratio.target == 0.0) {
-            std::printf("%-52s %9.2fx   (no target)\n", what.c_str(), value);
+            std::printf("%-56s %9.2fx   (no target)\n", what.c_str(), value);
             continue;
         }
         const bool ok = ratio.atMost ? value <= ratio.target : value >= ratio.target;
         met = met && ok;
-        std::printf("%-52s %9.2fx   %s %.2fx  %s\n", what.c_str(), value, ratio.atMost ? "<=" : ">=",
+        std::printf("%-56s %9.2fx   %s %.2fx  %s\n", what.c_str(), value, ratio.atMost ? "<=" : ">=",
                     ratio.target, ok ? "met" : "NOT MET");
     }
     std::printf("(%d cores)\n", cores);

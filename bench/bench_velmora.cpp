@@ -213,6 +213,8 @@ BENCHMARK(Save)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BareSave)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Batch)
     ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
     ->Arg(QThread::idealThreadCount())
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
