@@ -4,6 +4,8 @@
 #include "queries/account_list.h"
 #include "queries/entry_matcher.h"
 
+#include <algorithm>
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString input = velmora::fuzz::utf16Of(data, size);
@@ -28,7 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (velmora::passesEntryTest(entries[i]) && line.contains(entries[i]))
                 expected.append(i);
         }
-        VELMORA_FUZZ_CHECK(found == expected);
+        // Not QList's ==: Qt 6.4 hands memcmp a null pointer for an empty list, which UBSan flags.
+        VELMORA_FUZZ_CHECK(
+            std::equal(found.begin(), found.end(), expected.begin(), expected.end()));
     }
     return 0;
 }
