@@ -28,19 +28,20 @@ QByteArray recordFileBytes(qsizetype lineCount)
             continue;
         }
         const int amount = int(random() % 40000);
-        text += QStringLiteral("{\"RecordID\":%1,\"Number\":\"139%2\",\"Message\":\"尊敬的用户，您好！"
-                               "用户编号：%3 地址：%4%5号，您本期应缴水费%6.%7元，请于本月25日前"
-                               "缴清，逾期将产生滞纳金。客服电话(0000)96000。\",\"Time\":\"2026-11-%8 "
-                               "09:%9:22\",\"SendState\":\"发送成功\"}\r\n")
-                    .arg(100000 + i)
-                    .arg(qulonglong(random() % 100000000), 8, 10, QLatin1Char('0'))
-                    .arg(accountOf(i))
-                    .arg(QStringView(Streets[i % 5]))
-                    .arg(i % 300 + 1)
-                    .arg(amount / 100)
-                    .arg(amount % 100, 2, 10, QLatin1Char('0'))
-                    .arg(i % 28 + 1, 2, 10, QLatin1Char('0'))
-                    .arg(i % 60, 2, 10, QLatin1Char('0'));
+        text +=
+            QStringLiteral("{\"RecordID\":%1,\"Number\":\"139%2\",\"Message\":\"尊敬的用户，您好！"
+                           "用户编号：%3 地址：%4%5号，您本期应缴水费%6.%7元，请于本月25日前"
+                           "缴清，逾期将产生滞纳金。客服电话(0000)96000。\",\"Time\":\"2026-11-%8 "
+                           "09:%9:22\",\"SendState\":\"发送成功\"}\r\n")
+                .arg(100000 + i)
+                .arg(qulonglong(random() % 100000000), 8, 10, QLatin1Char('0'))
+                .arg(accountOf(i))
+                .arg(QStringView(Streets[i % 5]))
+                .arg(i % 300 + 1)
+                .arg(amount / 100)
+                .arg(amount % 100, 2, 10, QLatin1Char('0'))
+                .arg(i % 28 + 1, 2, 10, QLatin1Char('0'))
+                .arg(i % 60, 2, 10, QLatin1Char('0'));
     }
     QStringEncoder encoder("windows-936");
     return encoder(text);
@@ -53,8 +54,8 @@ QString accountList(qsizetype entryCount, qsizetype lineCount)
     for (qsizetype i = 0; i < entryCount; ++i) {
         const bool present = random() % 10 != 0;
         list += present ? accountOf(qsizetype(random() % quint32(lineCount)))
-                        : QStringLiteral("0308%1999").arg(qulonglong(random() % 1000), 3, 10,
-                                                         QLatin1Char('0'));
+                        : QStringLiteral("0308%1999")
+                              .arg(qulonglong(random() % 1000), 3, 10, QLatin1Char('0'));
         list += u"\r\n";
     }
     return list;

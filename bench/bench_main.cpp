@@ -19,8 +19,8 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs) {
             if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                seconds[run.benchmark_name()] = run.GetAdjustedRealTime() /
-                                               benchmark::GetTimeUnitMultiplier(run.time_unit);
+                seconds[run.benchmark_name()] =
+                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
         }
     }
 
@@ -63,8 +63,12 @@ int main(int argc, char **argv)
                               targeted ? 50.0 : 0.0, false});
         }
     }
-    ratios.push_back({"batch of 2,000 entries: 1 core / all cores", "Batch/1/iterations:1/real_time",
-                      all, 0.7 * cores, false});
+    ratios.push_back({"batch of 2,000 entries: 1 core / all cores",
+                      "Batch/1/iterations:1/real_time", all, 0.7 * cores, false});
+    // What the disk allows: bare encode + write + sync + rename on 1 and on all cores.
+    ratios.push_back(
+        {"  ceiling, bare saves: 1 core / all cores", "ParallelBareSave/1/iterations:1/real_time",
+         "ParallelBareSave/" + std::to_string(cores) + "/iterations:1/real_time", 0.0, false});
 
     std::printf("\n%-56s %10s   %s\n", "ratio", "measured", "target");
     bool met = true;
@@ -83,8 +87,8 @@ int main(int argc, char **argv)
         }
         const bool ok = ratio.atMost ? value <= ratio.target : value >= ratio.target;
         met = met && ok;
-        std::printf("%-56s %9.2fx   %s %.2fx  %s\n", what.c_str(), value, ratio.atMost ? "<=" : ">=",
-                    ratio.target, ok ? "met" : "NOT MET");
+        std::printf("%-56s %9.2fx   %s %.2fx  %s\n", what.c_str(), value,
+                    ratio.atMost ? "<=" : ">=", ratio.target, ok ? "met" : "NOT MET");
     }
     std::printf("(%d cores)\n", cores);
     benchmark::Shutdown();

@@ -16,6 +16,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <thread>
+#include <vector>
+
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
 
@@ -76,8 +79,7 @@ const MatchInput &matchInput(qsizetype lines, qsizetype entries)
     auto [at, fresh] = cache.try_emplace({lines, entries});
     if (fresh) {
         at->second.records = recordTextFromBytes(bench::recordFileBytes(lines));
-        at->second.entries =
-            NormalizeAccountList(mapLineEnds(bench::accountList(entries, lines)));
+        at->second.entries = NormalizeAccountList(mapLineEnds(bench::accountList(entries, lines)));
     }
     return at->second;
 }
@@ -165,6 +167,42 @@ void BareSave(benchmark::State &state)
     }
 }
 
+// The ceiling for the batch on many cores: the same encode + write + sync + rename as BareSave,
+// spread over threads with nothing of the program's own. Each save syncs a file, so the disk
+// bounds how far this scales.
+void ParallelBareSave(benchmark::State &state)
+{
+    const QImage canvas = RenderSnapshot(sampleFields(), preparedTemplate());
+    const int threads = int(state.range(0));
+    constexpr int Pictures = 1200;
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        std::vector<std::thread> workers;
+        for (int t = 0; t < threads; ++t) {
+            workers.emplace_back([&, t] {
+                JpegEncoder encoder;
+                for (int i = t; i < Pictures; i += threads) {
+                    const QString path = dir.filePath(QStringLiteral("%1.jpg").arg(i));
+                    const QString temporary = path + QStringLiteral(".tmp");
+                    const QByteArray bytes = encoder.encode(canvas, SnapshotQuality);
+                    QFile file(temporary);
+                    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+                    file.write(bytes);
+                    file.flush();
+#ifdef Q_OS_UNIX
+                    fdatasync(file.handle());
+#endif
+                    file.close();
+                    std::rename(QFile::encodeName(temporary).constData(),
+                                QFile::encodeName(path).constData());
+                }
+            });
+        }
+        for (std::thread &worker : workers)
+            worker.join();
+    }
+}
+
 // A host that shows nothing and writes into a temporary folder.
 class BenchHost final : public QueryHost
 {
@@ -211,6 +249,12 @@ BENCHMARK(RenderEncode)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Compress)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Save)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BareSave)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ParallelBareSave)
+    ->Arg(1)
+    ->Arg(QThread::idealThreadCount())
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(Batch)
     ->Arg(1)
     ->Arg(2)
