@@ -181,6 +181,7 @@ private slots:
     void batchEndToEnd();
     void unreadableRecordFile();
     void closeDuringBatch();
+    void largeClipboard();
 
 private:
     // A window on the application directory dir, shown and exposed.
@@ -498,6 +499,33 @@ void TestUi::closeDuringBatch()
     const QDir dir(m_dir->path());
     QVERIFY(isJpegOfCanvasSize(dir.filePath(u"03080001.jpg"_s)));
     QVERIFY(!dir.exists(u"03080300.jpg"_s));
+}
+
+// A pasted column of 50,000 cells: the field takes it whole, and the batch runs through it.
+void TestUi::largeClipboard()
+{
+    const QStringList lines = fourLines();
+    QVERIFY(writeRecordFile(m_dir->path(), lines));
+    QVERIFY(openWindow(m_dir->path()));
+    auto *text1 = control<QLineEdit>(*m_form, "Text1");
+    QString column = u"用户编号\n"_s;
+    for (int i = 0; i < 50000; ++i)
+        column += u"0308%1\n"_s.arg(i % 1000 == 1 ? 1 : 5000 + i, 4, 10, QLatin1Char('0'));
+    QGuiApplication::clipboard()->setText(column);
+
+    QTest::mouseDClick(m_form->windowHandle(), Qt::LeftButton, {}, text1->geometry().center());
+    // Every LF became CR LF, and nothing was cut off.
+    QCOMPARE(text1->text().size(), column.size() + column.count(u'\n'));
+
+    MessageBoxCatcher catcher;
+    QTest::mouseClick(control(*m_form, "Command1"), Qt::LeftButton);
+    // 03080001 stands 50 times in the list, and line 0 holds it.
+    const QString summary = u"执行完成，共找到50条/共3条！"_s;
+    QTRY_COMPARE(catcher.seen.size(), 1);
+    QCOMPARE(catcher.seen.first().text, summary);
+    QCOMPARE(m_form->windowTitle(), summary);
+    const QDir dir(m_dir->path());
+    QCOMPARE(dir.entryList({u"*.jpg"_s}), QStringList{u"03080001.jpg"_s});
 }
 
 QTEST_MAIN(TestUi)
