@@ -231,7 +231,8 @@ QueryOutcome Command1_Click(QueryHost &host, const RecordText &records, const QI
                     refusal = {next, outcome.lastPath, reason};
                 continue;
             }
-            pool.submit(next, recordFieldsOf(lines[i]), path, idle);
+            // Only what the picture shows is queued: a line of megabytes is not copied per pair.
+            pool.submit(next, shownFields(recordFieldsOf(lines[i])), path, idle);
             showLatest();
         }
     }

@@ -24,8 +24,20 @@ constexpr int MessagePitch = 15;
 // Line 13 would start at row 343, below the canvas, and so would every later line.
 constexpr qsizetype MessageLinesShown = 13;
 
+// A message line holds at most 59 code units (all narrow), so the drawn lines lie in this prefix
+// and break the same way in it as in the whole message.
+constexpr qsizetype MessageShownLength = MessageLinesShown * 59;
+
 // 10 points at 96 dpi; a pixel size keeps the screen's dpi out of the picture.
 constexpr int TextPixelSize = 13;
+
+// Single-line values up to this length are drawn whole; a longer one is measured in prefixes of
+// growing length until one reaches past the canvas: laying out megabytes of text that can never
+// be seen would cost seconds and hundreds of megabytes per picture.
+constexpr qsizetype MeasuredFrom = 1024;
+// How far past the right edge a kept prefix reaches: far beyond any glyph's overhang, kerning or
+// ligature, so what follows the cut cannot change a pixel of the canvas.
+constexpr qreal CutMargin = CanvasWidth;
 
 QFont snapshotFont()
 {
@@ -48,6 +60,46 @@ const TextStyle &textStyle()
 {
     static const TextStyle style;
     return style;
+}
+
+// Right-to-left text reorders whole runs across a cut, so such a value is never cut.
+bool holdsRightToLeft(QStringView text)
+{
+    for (const QChar c : text) {
+        switch (c.direction()) {
+        case QChar::DirR:
+        case QChar::DirAL:
+        case QChar::DirRLE:
+        case QChar::DirRLO:
+        case QChar::DirRLI:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+// The prefix of a single-line value drawn at column x that holds every glyph reaching the canvas.
+QStringView shownPart(QStringView value, int x)
+{
+    if (value.size() <= MeasuredFrom || holdsRightToLeft(value))
+        return value;
+    const QFontMetricsF metrics(textStyle().font);
+    const qreal needed = CanvasWidth - x + CutMargin;
+    for (qsizetype length = MeasuredFrom; length < value.size(); length *= 2) {
+        // Never between the two halves of a surrogate pair.
+        const qsizetype end = value[length - 1].isHighSurrogate() ? length + 1 : length;
+        const QStringView prefix = value.first(end);
+        if (metrics.horizontalAdvance(prefix.toString()) >= needed)
+            return prefix;
+    }
+    return value;
+}
+
+QStringView shownMessage(QStringView message)
+{
+    return message.size() <= MessageShownLength ? message : message.first(MessageShownLength);
 }
 
 } // namespace
@@ -95,15 +147,28 @@ QImage RenderSnapshot(const RecordFields &fields, const QImage &templ)
             painter.drawText(QPointF(x, top + style.ascent), text.toString());
     };
 
-    draw(RecordIdX, ValueTop, fields.RecordID);
-    draw(NumberX, ValueTop, fields.Number);
-    const QList<QStringView> lines = BreakMessageLines(fields.Message);
+    draw(RecordIdX, ValueTop, shownPart(fields.RecordID, RecordIdX));
+    draw(NumberX, ValueTop, shownPart(fields.Number, NumberX));
+    const QList<QStringView> lines = BreakMessageLines(shownMessage(fields.Message));
     for (qsizetype k = 0; k < qMin(lines.size(), MessageLinesShown); ++k)
         draw(MessageX, MessageTop + MessagePitch * static_cast<int>(k), lines[k]);
-    draw(TimeX, ValueTop, fields.Time);
-    draw(SendStateX, ValueTop, fields.SendState);
+    draw(TimeX, ValueTop, shownPart(fields.Time, TimeX));
+    draw(SendStateX, ValueTop, shownPart(fields.SendState, SendStateX));
     painter.end();
     return canvas;
+}
+
+RecordFields shownFields(const RecordFields &fields)
+{
+    // A value kept whole is shared, not copied.
+    const auto kept = [](const QString &value, QStringView part) {
+        return part.size() == value.size() ? value : part.toString();
+    };
+    return {kept(fields.RecordID, shownPart(fields.RecordID, RecordIdX)),
+            kept(fields.Number, shownPart(fields.Number, NumberX)),
+            kept(fields.Message, shownMessage(fields.Message)),
+            kept(fields.Time, shownPart(fields.Time, TimeX)),
+            kept(fields.SendState, shownPart(fields.SendState, SendStateX))};
 }
 
 } // namespace velmora

@@ -172,6 +172,8 @@ private slots:
     void snapshotKeepsNothingOfTheLastOne();
     void longValueRunsToTheCanvasEdge_data();
     void longValueRunsToTheCanvasEdge();
+    void valueFarPastTheEdgeDrawsAsItsBeginning_data();
+    void valueFarPastTheEdgeDrawsAsItsBeginning();
     void templateIsNeverChanged();
     void renderAndEncodeOnManyThreadsAtOnce();
 
@@ -543,6 +545,45 @@ void TestSnapshot::longValueRunsToTheCanvasEdge()
     // Over every grid line to its right, up to the last columns of the canvas.
     QVERIFY2(ink.right() >= CanvasWidth - 4, qPrintable(QString::number(ink.right())));
     QVERIFY(ink.top() >= 185 && ink.bottom() <= 197);
+}
+
+void TestSnapshot::valueFarPastTheEdgeDrawsAsItsBeginning_data()
+{
+    QTest::addColumn<Field>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("beginning"); // already reaches past the canvas's right edge
+
+    const QString pair = QStringLiteral("\U0002000B"); // outside the BMP: two code units
+    const QString zeroWidth(5000, QChar(0x200B));
+    QTest::newRow("RecordID of 100,000 digits")
+        << Field::RecordID << QString(100000, u'7') << QString(200, u'7');
+    QTest::newRow("Number of 100,000 NUL characters")
+        << Field::Number << QString(100000, QChar(0)) << QString(200, QChar(0));
+    QTest::newRow("Number of a letter and 50,000 surrogate pairs")
+        << Field::Number << u'a' + pair.repeated(50000) << u'a' + pair.repeated(100);
+    QTest::newRow("Time of 100,000 digits behind 5,000 zero-width spaces")
+        << Field::Time << zeroWidth + QString(100000, u'9') << zeroWidth + QString(100, u'9');
+    QTest::newRow("SendState of 100,000 CJK characters")
+        << Field::SendState << QString(100000, u'功') << QString(100, u'功');
+    QTest::newRow("Message of 100,000 CJK characters, 13 lines of 30 shown")
+        << Field::Message << QString(100000, u'费') << QString(390, u'费');
+}
+
+void TestSnapshot::valueFarPastTheEdgeDrawsAsItsBeginning()
+{
+    QFETCH(Field, field);
+    QFETCH(QString, value);
+    QFETCH(QString, beginning);
+    const QImage &templ = templatePicture();
+    const QImage expected = RenderSnapshot(withOnly(field, beginning), templ);
+
+    QCOMPARE(RenderSnapshot(withOnly(field, value), templ), expected);
+    // What a caller keeps of it is small and draws the same.
+    const RecordFields shown = shownFields(withOnly(field, value));
+    QCOMPARE(RenderSnapshot(shown, templ), expected);
+    const qsizetype kept = shown.RecordID.size() + shown.Number.size() + shown.Message.size() +
+                           shown.Time.size() + shown.SendState.size();
+    QVERIFY2(kept <= 16384, qPrintable(QString::number(kept)));
 }
 
 void TestSnapshot::templateIsNeverChanged()
