@@ -111,8 +111,19 @@ SaveResult PictureBoxSaveJPG(const QImage &pict, const QString &FileName, int qu
     QSaveFile file(FileName);
     if (!file.open(QIODevice::WriteOnly))
         return failure(file.errorString());
-    if (file.write(jpeg) != jpeg.size()) {
-        reason = file.errorString();
+    // A write that stops short (a full disk, a file-size limit) reports no error of its own: the
+    // reason only comes with the next write, so the rest is written until one fails outright.
+    qint64 written = 0;
+    while (written < jpeg.size()) {
+        const qint64 n = file.write(jpeg.constData() + written, jpeg.size() - written);
+        if (n <= 0)
+            break;
+        written += n;
+    }
+    if (written != jpeg.size()) {
+        reason = file.error() != QFileDevice::NoError
+                     ? file.errorString()
+                     : QStringLiteral("只写入了 %1 / %2 字节").arg(written).arg(jpeg.size());
         // Dropping the temporary file here keeps the earlier file as it was.
         file.cancelWriting();
         file.commit();
