@@ -25,9 +25,26 @@ enum Exit {
     NotAllWritten = 3,
 };
 
+// Names in messages come from the record file, and a control character there (an escape
+// sequence, a line break) would steer the terminal or forge a line; each is shown as \xNN.
+QString visibleControls(const QString &text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7f && u <= 0x9f))
+            shown += u"\\x"_qs + QString::number(u, 16).rightJustified(2, u'0');
+        else
+            shown += c;
+    }
+    return shown;
+}
+
+// One message, one line.
 void printError(const QString &message)
 {
-    cli::writeStderr((message + u'\n').toUtf8());
+    cli::writeStderr((visibleControls(message) + u'\n').toUtf8());
 }
 
 void printOut(const QString &text)
@@ -94,14 +111,8 @@ int run(const cli::Arguments &args)
                                     : args.records;
     const QString outDir = args.out.isEmpty() ? appDir : args.out;
 
-    QString listText;
-    if (args.command == cli::Arguments::Command::Batch) {
-        ListRead list = readList(args.list);
-        if (!list.ok)
-            return BadInput;
-        listText = std::move(list.text);
-    }
-
+    // The records come first: a missing record file is told before a list is waited for, and
+    // once loaded they are all the command uses, whatever happens to the file meanwhile.
     const LoadResult loaded = loadRecordFileAt(recordsPath);
     if (loaded.status == LoadResult::Status::Missing) {
         printError(args.records.isEmpty()
@@ -117,6 +128,14 @@ int run(const cli::Arguments &args)
     if (templ.isNull()) {
         printError(u"程序内的模板图片无法读取。"_qs);
         return BadInput;
+    }
+
+    QString listText;
+    if (args.command == cli::Arguments::Command::Batch) {
+        ListRead list = readList(args.list);
+        if (!list.ok)
+            return BadInput;
+        listText = std::move(list.text);
     }
 
     const bool query = args.command == cli::Arguments::Command::Query;
@@ -174,6 +193,7 @@ int run(const cli::Arguments &args)
 
 int main(int argc, char *argv[])
 {
+    cli::keepRunningPastFileSizeLimit();
     // Fonts need a QGuiApplication, and a console tool needs no window system.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

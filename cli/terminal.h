@@ -13,4 +13,9 @@ bool stderrIsTerminal();
 void writeStdout(QByteArrayView bytes);
 void writeStderr(QByteArrayView bytes);
 
+// Makes a write past the process's file-size limit fail with an error instead of ending the
+// process (SIGXFSZ on POSIX), so a save cut short is reported and cleaned up like a full disk.
+// Does nothing where there is no such signal. Call once, before anything is written.
+void keepRunningPastFileSizeLimit();
+
 } // namespace velmora::cli
