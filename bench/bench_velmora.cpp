@@ -260,6 +260,7 @@ BENCHMARK(Batch)
     ->Arg(2)
     ->Arg(4)
     ->Arg(QThread::idealThreadCount())
+    ->Arg(2 * QThread::idealThreadCount())
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
