@@ -146,30 +146,34 @@ void Save(benchmark::State &state)
 }
 
 // The floor for a save: encode, write a temporary file, sync it, rename it over the old one.
+void bareSave(JpegEncoder &encoder, const QImage &canvas, const QString &path)
+{
+    const QString temporary = path + QStringLiteral(".tmp");
+    const QByteArray bytes = encoder.encode(canvas, SnapshotQuality);
+    QFile file(temporary);
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(bytes);
+    file.flush();
+#ifdef Q_OS_UNIX
+    fdatasync(file.handle());
+#endif
+    file.close();
+    std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData());
+}
+
 void BareSave(benchmark::State &state)
 {
     const QImage canvas = RenderSnapshot(sampleFields(), preparedTemplate());
     JpegEncoder encoder;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("03080012.jpg"));
-    const QString temporary = path + QStringLiteral(".tmp");
-    for (auto _ : state) {
-        const QByteArray bytes = encoder.encode(canvas, SnapshotQuality);
-        QFile file(temporary);
-        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        file.write(bytes);
-        file.flush();
-#ifdef Q_OS_UNIX
-        fdatasync(file.handle());
-#endif
-        file.close();
-        std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData());
-    }
+    for (auto _ : state)
+        bareSave(encoder, canvas, path);
 }
 
-// The ceiling for the batch on many cores: the same encode + write + sync + rename as BareSave,
-// spread over threads with nothing of the program's own. Each save syncs a file, so the disk
-// bounds how far this scales.
+// The ceiling for the batch on many cores: the bare saves of 1,200 pictures spread over threads,
+// with nothing of the program's own. Each save syncs a file, so the disk bounds how far this
+// scales.
 void ParallelBareSave(benchmark::State &state)
 {
     const QImage canvas = RenderSnapshot(sampleFields(), preparedTemplate());
@@ -181,21 +185,8 @@ void ParallelBareSave(benchmark::State &state)
         for (int t = 0; t < threads; ++t) {
             workers.emplace_back([&, t] {
                 JpegEncoder encoder;
-                for (int i = t; i < Pictures; i += threads) {
-                    const QString path = dir.filePath(QStringLiteral("%1.jpg").arg(i));
-                    const QString temporary = path + QStringLiteral(".tmp");
-                    const QByteArray bytes = encoder.encode(canvas, SnapshotQuality);
-                    QFile file(temporary);
-                    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-                    file.write(bytes);
-                    file.flush();
-#ifdef Q_OS_UNIX
-                    fdatasync(file.handle());
-#endif
-                    file.close();
-                    std::rename(QFile::encodeName(temporary).constData(),
-                                QFile::encodeName(path).constData());
-                }
+                for (int i = t; i < Pictures; i += threads)
+                    bareSave(encoder, canvas, dir.filePath(QStringLiteral("%1.jpg").arg(i)));
             });
         }
         for (std::thread &worker : workers)
