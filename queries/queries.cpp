@@ -141,7 +141,7 @@ QueryOutcome Command4_Click(QueryHost &host, const RecordText &records, const QI
 
     const QStringView line = lines[matched];
     const QString account = AccountNumber(line);
-    const QImage canvas = RenderSnapshot(recordFieldsOf(line), preparedTemplate(templ));
+    const QImage canvas = RenderSnapshot(recordFieldsOf(line), templ);
     host.showCanvas(canvas);
     outcome.found = 1;
 
