@@ -93,14 +93,15 @@ struct SaveAttempt
 
 SaveAttempt savePicture(const QImage &canvas, const QString &dir, const QString &name)
 {
+    const QString path = picturePath(dir, name);
     SaveAttempt attempt;
-    attempt.path = QDir::toNativeSeparators(picturePath(dir, name));
+    attempt.path = QDir::toNativeSeparators(path);
     if (const QString reason = refusedNameReason(name); !reason.isEmpty()) {
         attempt.failure = reason;
         attempt.message = QString::fromUtf16(texts::RefusedName).arg(name, reason);
         return attempt;
     }
-    const SaveResult saved = PictureBoxSaveJPG(canvas, picturePath(dir, name), SnapshotQuality);
+    const SaveResult saved = PictureBoxSaveJPG(canvas, path, SnapshotQuality);
     if (!saved.ok) {
         attempt.failure = saved.error;
         attempt.message = QString::fromUtf16(texts::SaveFailed).arg(attempt.path, saved.error);
