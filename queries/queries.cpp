@@ -209,15 +209,11 @@ QueryOutcome Command1_Click(QueryHost &host, const RecordText &records, const QI
     ExportPool::Failure refusal; // the first refused name; the pool keeps the first failed save
     qsizetype refusals = 0;
     qsizetype next = 0;
+    bool stopped = false;
     for (qsizetype i = 0; i <= highest; ++i) {
         if (host.stopRequested()) {
-            pool.finish(idle);
-            showLatest();
-            enableButtons();
-            outcome.notWritten = refusals + pool.failureCount();
-            outcome.status = outcome.notWritten > 0 ? QueryOutcome::Status::NotWritten
-                                                    : QueryOutcome::Status::Written;
-            return outcome;
+            stopped = true;
+            break;
         }
         // Set before line i is tested, so it counts the pairs of the lines before i.
         host.setTitle(batchProgressTitle(outcome.found, i, caption));
@@ -239,20 +235,22 @@ QueryOutcome Command1_Click(QueryHost &host, const RecordText &records, const QI
     }
     pool.finish(idle);
     showLatest();
-    outcome.notWritten = refusals + pool.failureCount();
-    ExportPool::Failure firstFailure = pool.firstFailure();
-    if (refusal.order >= 0 && (firstFailure.order < 0 || refusal.order < firstFailure.order))
-        firstFailure = refusal;
-
     enableButtons();
+    outcome.notWritten = refusals + pool.failureCount();
+    outcome.status =
+        outcome.notWritten > 0 ? QueryOutcome::Status::NotWritten : QueryOutcome::Status::Written;
+    if (stopped) // no summary then
+        return outcome;
+
     const QString summary = batchSummary(outcome.found, caption);
     host.setTitle(summary);
     if (outcome.notWritten == 0) {
-        outcome.status = QueryOutcome::Status::Written;
         host.showMessage(summary);
         return outcome;
     }
-    outcome.status = QueryOutcome::Status::NotWritten;
+    ExportPool::Failure firstFailure = pool.firstFailure();
+    if (refusal.order >= 0 && (firstFailure.order < 0 || refusal.order < firstFailure.order))
+        firstFailure = refusal;
     host.showMessage(summary + u'\n' +
                      QString::fromUtf16(texts::BatchNotWritten)
                          .arg(QString::number(outcome.notWritten),
