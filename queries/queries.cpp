@@ -22,14 +22,13 @@ namespace {
 // The query enlarges the window to this outer height so the drawing surface comes into view.
 constexpr int QueryOuterHeightTwips = 8950;
 
-constexpr QStringView CrLf = u"\r\n";
-
 // The opening tests on the record text shared by both commands; the empty text when they pass.
 QString recordTextRefusal(const RecordText &records)
 {
-    if (records.alltxt().isEmpty())
+    if (records.isEmpty())
         return QString::fromUtf16(texts::RecordsEmpty);
-    if (!records.alltxt().contains(CrLf))
+    // The lines were cut at every CR LF: a single line means the text holds none.
+    if (records.highestIndex() == 0)
         return QString::fromUtf16(texts::RecordsOneLine);
     if (!satisfiesAccountRule(records.alltxt()))
         return QString::fromUtf16(texts::RecordsNoMarker);
