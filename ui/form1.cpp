@@ -179,7 +179,7 @@ void Form1::Form_Load()
 void Form1::Text1_DblClick()
 {
     const QString text = mapLineEnds(clipboardText());
-    if (text.isEmpty() || !text.contains(AccountMarker))
+    if (!satisfiesAccountRule(text))
         return;
     m_text1->setText(text);
 }
