@@ -42,7 +42,6 @@ public:
 
     // The record text, loaded once by the constructor and never changed.
     const QString &alltxt() const { return m_records.alltxt(); }
-    const RecordText &records() const { return m_records; }
 
     // True while a command runs.
     bool isBusy() const { return m_busy; }
