@@ -25,7 +25,7 @@ public:
     // line contains, in ascending order; an entry that stands twice in the list is found twice.
     void match(QStringView line, QList<qsizetype> &found);
 
-    // The passing entries, for the straightforward loop and the tests.
+    // The indexes of the passing entries, in list order; empty when no line can match.
     const QList<qsizetype> &passingEntries() const { return m_passing; }
 
 private:
