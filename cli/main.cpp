@@ -5,6 +5,7 @@
 #include "cli/terminal.h"
 #include "queries/queries.h"
 #include "queries/texts.h"
+#include "records/record_fields.h"
 #include "records/record_text.h"
 
 #include <QDir>
@@ -139,9 +140,9 @@ int run(const cli::Arguments &args)
     }
 
     const bool query = args.command == cli::Arguments::Command::Query;
-    // The batch makes no use of the field beyond its opening test; the window's design text
-    // passes it.
-    cli::ConsoleHost host(query ? args.text : u"0308"_qs, listText, outDir,
+    // The batch makes no use of the field beyond its opening test, which the account marker
+    // itself passes.
+    cli::ConsoleHost host(query ? args.text : AccountMarker.toString(), listText, outDir,
                           loaded.text.lines().size(), cli::stderrIsTerminal());
     QueryOutcome outcome;
     if (query) {
