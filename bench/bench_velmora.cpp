@@ -3,19 +3,18 @@
 #include "bench/bench_data.h"
 #include "queries/account_list.h"
 #include "queries/batch_matcher.h"
-#include "queries/entry_matcher.h"
 #include "queries/queries.h"
 #include "records/record_fields.h"
 #include "records/record_text.h"
 #include "snapshot/jpeg_writer.h"
 #include "snapshot/renderer.h"
 
-#include <QDir>
 #include <QFile>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -104,18 +103,12 @@ RecordFields sampleFields()
     return recordFieldsOf(records.lines().first());
 }
 
-const QImage &preparedTemplate()
-{
-    static const QImage picture = templatePicture().convertToFormat(QImage::Format_RGB888);
-    return picture;
-}
-
 void RenderEncode(benchmark::State &state)
 {
     const RecordFields fields = sampleFields();
     JpegEncoder encoder;
     for (auto _ : state) {
-        const QImage canvas = RenderSnapshot(fields, preparedTemplate());
+        const QImage canvas = RenderSnapshot(fields, templatePicture());
         benchmark::DoNotOptimize(encoder.encode(canvas, SnapshotQuality).size());
     }
 }
@@ -123,7 +116,7 @@ void RenderEncode(benchmark::State &state)
 // The floor for one snapshot: TurboJPEG's compress of the finished canvas.
 void Compress(benchmark::State &state)
 {
-    const QImage canvas = RenderSnapshot(sampleFields(), preparedTemplate());
+    const QImage canvas = RenderSnapshot(sampleFields(), templatePicture());
     tjhandle handle = tjInitCompress();
     unsigned char *buffer = nullptr;
     unsigned long size = 0;
@@ -138,7 +131,7 @@ void Compress(benchmark::State &state)
 
 void Save(benchmark::State &state)
 {
-    const QImage canvas = RenderSnapshot(sampleFields(), preparedTemplate());
+    const QImage canvas = RenderSnapshot(sampleFields(), templatePicture());
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("03080012.jpg"));
     for (auto _ : state)
@@ -163,7 +156,7 @@ void bareSave(JpegEncoder &encoder, const QImage &canvas, const QString &path)
 
 void BareSave(benchmark::State &state)
 {
-    const QImage canvas = RenderSnapshot(sampleFields(), preparedTemplate());
+    const QImage canvas = RenderSnapshot(sampleFields(), templatePicture());
     JpegEncoder encoder;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("03080012.jpg"));
@@ -176,7 +169,7 @@ void BareSave(benchmark::State &state)
 // scales.
 void ParallelBareSave(benchmark::State &state)
 {
-    const QImage canvas = RenderSnapshot(sampleFields(), preparedTemplate());
+    const QImage canvas = RenderSnapshot(sampleFields(), templatePicture());
     const int threads = int(state.range(0));
     constexpr int Pictures = 1200;
     for (auto _ : state) {
@@ -222,7 +215,7 @@ void Batch(benchmark::State &state)
     options.jobs = int(state.range(0));
     for (auto _ : state)
         benchmark::DoNotOptimize(
-            Command1_Click(host, input.records, preparedTemplate(), options).found);
+            Command1_Click(host, input.records, templatePicture(), options).found);
 }
 
 } // namespace
