@@ -103,6 +103,11 @@ RecordFields sampleFields()
     return recordFieldsOf(records.lines().first());
 }
 
+QImage sampleCanvas()
+{
+    return RenderSnapshot(sampleFields(), templatePicture());
+}
+
 void RenderEncode(benchmark::State &state)
 {
     const RecordFields fields = sampleFields();
@@ -116,7 +121,7 @@ void RenderEncode(benchmark::State &state)
 // The floor for one snapshot: TurboJPEG's compress of the finished canvas.
 void Compress(benchmark::State &state)
 {
-    const QImage canvas = RenderSnapshot(sampleFields(), templatePicture());
+    const QImage canvas = sampleCanvas();
     tjhandle handle = tjInitCompress();
     unsigned char *buffer = nullptr;
     unsigned long size = 0;
@@ -131,7 +136,7 @@ void Compress(benchmark::State &state)
 
 void Save(benchmark::State &state)
 {
-    const QImage canvas = RenderSnapshot(sampleFields(), templatePicture());
+    const QImage canvas = sampleCanvas();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("03080012.jpg"));
     for (auto _ : state)
@@ -156,7 +161,7 @@ void bareSave(JpegEncoder &encoder, const QImage &canvas, const QString &path)
 
 void BareSave(benchmark::State &state)
 {
-    const QImage canvas = RenderSnapshot(sampleFields(), templatePicture());
+    const QImage canvas = sampleCanvas();
     JpegEncoder encoder;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("03080012.jpg"));
@@ -169,7 +174,7 @@ void BareSave(benchmark::State &state)
 // scales.
 void ParallelBareSave(benchmark::State &state)
 {
-    const QImage canvas = RenderSnapshot(sampleFields(), templatePicture());
+    const QImage canvas = sampleCanvas();
     const int threads = int(state.range(0));
     constexpr int Pictures = 1200;
     for (auto _ : state) {
