@@ -195,6 +195,7 @@ int run(const cli::Arguments &args)
 int main(int argc, char *argv[])
 {
     cli::keepRunningPastFileSizeLimit();
+    cli::speakUtf8();
     // Fonts need a QGuiApplication, and a console tool needs no window system.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -4,6 +4,7 @@
 
 #ifdef _WIN32
 #include <io.h>
+#include <windows.h>
 #else
 #include <csignal>
 #include <unistd.h>
@@ -30,6 +31,14 @@ void writeStderr(QByteArrayView bytes)
 {
     std::fwrite(bytes.data(), 1, size_t(bytes.size()), stderr);
     std::fflush(stderr);
+}
+
+void speakUtf8()
+{
+#ifdef _WIN32
+    // Only a console window has a code page; a pipe or file takes the bytes as they come.
+    SetConsoleOutputCP(CP_UTF8);
+#endif
 }
 
 void keepRunningPastFileSizeLimit()

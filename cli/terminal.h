@@ -13,6 +13,10 @@ bool stderrIsTerminal();
 void writeStdout(QByteArrayView bytes);
 void writeStderr(QByteArrayView bytes);
 
+// velmora-cli writes UTF-8; a Windows console is switched to show it as such (an older console
+// would show the Chinese texts garbled in its own code page). Does nothing elsewhere.
+void speakUtf8();
+
 // Makes a write past the process's file-size limit fail with an error instead of ending the
 // process (SIGXFSZ on POSIX), so a save cut short is reported and cleaned up like a full disk.
 // Does nothing where there is no such signal. Call once, before anything is written.
