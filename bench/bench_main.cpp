@@ -10,7 +10,19 @@
 
 namespace {
 
-// Keeps every run's time per iteration (in the run's own unit, all ratios are of like units).
+// "Save/repeats:5" is known as "Save".
+std::string withoutRepeats(std::string name)
+{
+    const auto at = name.find("/repeats:");
+    if (at != std::string::npos) {
+        const auto end = name.find('/', at + 1);
+        name.erase(at, end == std::string::npos ? std::string::npos : end - at);
+    }
+    return name;
+}
+
+// Keeps every benchmark's time per iteration in seconds: the median of its repetitions where it
+// has them.
 class RatioReporter final : public benchmark::ConsoleReporter
 {
 public:
@@ -18,9 +30,15 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                seconds[run.benchmark_name()] =
-                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            if (run.error_occurred)
+                continue;
+            const double value =
+                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            // A repeated benchmark is known by its median, a single run by its one time.
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                seconds[withoutRepeats(run.run_name.str())] = value;
+            else if (run.run_type == Run::RT_Iteration)
+                seconds.try_emplace(withoutRepeats(run.benchmark_name()), value);
         }
     }
 

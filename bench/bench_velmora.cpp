@@ -118,16 +118,19 @@ void RenderEncode(benchmark::State &state)
     }
 }
 
-// The floor for one snapshot: TurboJPEG's compress of the finished canvas.
+// The floor for one snapshot: TurboJPEG's compress of the finished canvas into a buffer allocated
+// once, at its best.
 void Compress(benchmark::State &state)
 {
     const QImage canvas = sampleCanvas();
     tjhandle handle = tjInitCompress();
-    unsigned char *buffer = nullptr;
-    unsigned long size = 0;
+    const unsigned long capacity = tjBufSize(canvas.width(), canvas.height(), TJSAMP_444);
+    unsigned char *buffer = tjAlloc(int(capacity));
     for (auto _ : state) {
+        unsigned long size = capacity;
         tjCompress2(handle, canvas.constBits(), canvas.width(), int(canvas.bytesPerLine()),
-                    canvas.height(), TJPF_RGB, &buffer, &size, TJSAMP_444, SnapshotQuality, 0);
+                    canvas.height(), TJPF_RGB, &buffer, &size, TJSAMP_444, SnapshotQuality,
+                    TJFLAG_NOREALLOC);
         benchmark::DoNotOptimize(size);
     }
     tjFree(buffer);
@@ -225,19 +228,39 @@ void Batch(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(Load)->Arg(32000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(ReadDecode)->Arg(32000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(Load)->Repetitions(5)->ReportAggregatesOnly(true)->Arg(32000)->Arg(100000)->Unit(
+    benchmark::kMillisecond);
+BENCHMARK(ReadDecode)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Arg(32000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(MatchNaive)
     ->ArgsProduct({{1000, 10000, 32000, 100000}, {100, 2000}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(MatchFast)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
     ->ArgsProduct({{1000, 10000, 32000, 100000}, {100, 2000}})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(RenderEncode)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Compress)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Save)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BareSave)->Unit(benchmark::kMicrosecond);
+BENCHMARK(RenderEncode)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(Compress)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(Save)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BareSave)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(ParallelBareSave)
     ->Arg(1)
     ->Arg(QThread::idealThreadCount())
