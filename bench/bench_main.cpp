@@ -35,20 +35,23 @@ public:
             const double value =
                 run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
             // A repeated benchmark is known by its median, a single run by its one time.
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
                 seconds[withoutRepeats(run.run_name.str())] = value;
-            else if (run.run_type == Run::RT_Iteration)
+                if (const auto ratio = run.counters.find("ratio"); ratio != run.counters.end())
+                    paired[withoutRepeats(run.run_name.str())] = ratio->second.value;
+            } else if (run.run_type == Run::RT_Iteration)
                 seconds.try_emplace(withoutRepeats(run.benchmark_name()), value);
         }
     }
 
     std::map<std::string, double> seconds;
+    std::map<std::string, double> paired; // ratios measured turn about within one benchmark
 };
 
 struct Ratio
 {
     std::string what;
-    std::string numerator, denominator;
+    std::string numerator, denominator; // no denominator: the numerator's own paired ratio
     double target;
     bool atMost; // true: the ratio must stay at or below target; false: at or above
 };
@@ -68,8 +71,8 @@ int main(int argc, char **argv)
     std::vector<Ratio> ratios = {
         {"load, 32,000 lines / read + decode", "Load/32000", "ReadDecode/32000", 2.0, true},
         {"load, 100,000 lines / read + decode", "Load/100000", "ReadDecode/100000", 2.0, true},
-        {"render + encode / TurboJPEG compress", "RenderEncode", "Compress", 1.5, true},
-        {"save / write + sync + rename", "Save", "BareSave", 1.2, true},
+        {"render + encode / TurboJPEG compress", "RenderEncodeVsCompress", "", 1.5, true},
+        {"save / write + sync + rename", "SaveVsBareSave", "", 1.2, true},
     };
     for (const char *lines : {"1000", "10000", "32000", "100000"}) {
         for (const char *entries : {"100", "2000"}) {
@@ -91,14 +94,21 @@ int main(int argc, char **argv)
     std::printf("\n%-56s %10s   %s\n", "ratio", "measured", "target");
     bool met = true;
     for (const Ratio &ratio : ratios) {
-        const auto n = reporter.seconds.find(ratio.numerator);
-        const auto d = reporter.seconds.find(ratio.denominator);
         const std::string &what = ratio.what;
-        if (n == reporter.seconds.end() || d == reporter.seconds.end()) {
+        double value = 0.0;
+        if (ratio.denominator.empty()) {
+            const auto p = reporter.paired.find(ratio.numerator);
+            value = p == reporter.paired.end() ? 0.0 : p->second;
+        } else {
+            const auto n = reporter.seconds.find(ratio.numerator);
+            const auto d = reporter.seconds.find(ratio.denominator);
+            if (n != reporter.seconds.end() && d != reporter.seconds.end())
+                value = n->second / d->second;
+        }
+        if (value == 0.0) {
             std::printf("%-56s %10s\n", what.c_str(), "not run");
             continue;
         }
-        const double value = n->second / d->second;
         if (ratio.target == 0.0) {
             std::printf("%-56s %9.2fx   (no target)\n", what.c_str(), value);
             continue;

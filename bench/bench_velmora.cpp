@@ -15,6 +15,7 @@
 #include <QThread>
 
 #include <map>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -108,44 +109,6 @@ QImage sampleCanvas()
     return RenderSnapshot(sampleFields(), templatePicture());
 }
 
-void RenderEncode(benchmark::State &state)
-{
-    const RecordFields fields = sampleFields();
-    JpegEncoder encoder;
-    for (auto _ : state) {
-        const QImage canvas = RenderSnapshot(fields, templatePicture());
-        benchmark::DoNotOptimize(encoder.encode(canvas, SnapshotQuality).size());
-    }
-}
-
-// The floor for one snapshot: TurboJPEG's compress of the finished canvas into a buffer allocated
-// once, at its best.
-void Compress(benchmark::State &state)
-{
-    const QImage canvas = sampleCanvas();
-    tjhandle handle = tjInitCompress();
-    const unsigned long capacity = tjBufSize(canvas.width(), canvas.height(), TJSAMP_444);
-    unsigned char *buffer = tjAlloc(int(capacity));
-    for (auto _ : state) {
-        unsigned long size = capacity;
-        tjCompress2(handle, canvas.constBits(), canvas.width(), int(canvas.bytesPerLine()),
-                    canvas.height(), TJPF_RGB, &buffer, &size, TJSAMP_444, SnapshotQuality,
-                    TJFLAG_NOREALLOC);
-        benchmark::DoNotOptimize(size);
-    }
-    tjFree(buffer);
-    tjDestroy(handle);
-}
-
-void Save(benchmark::State &state)
-{
-    const QImage canvas = sampleCanvas();
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("03080012.jpg"));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(PictureBoxSaveJPG(canvas, path, SnapshotQuality).ok);
-}
-
 // The floor for a save: encode, write a temporary file, sync it, rename it over the old one.
 void bareSave(JpegEncoder &encoder, const QImage &canvas, const QString &path)
 {
@@ -162,14 +125,65 @@ void bareSave(JpegEncoder &encoder, const QImage &canvas, const QString &path)
     std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData());
 }
 
-void BareSave(benchmark::State &state)
+// The two comparisons that decide a target, each timed in pairs, turn about, so that both sides
+// meet the same machine: the ratio is not swayed by what the machine did between two benchmarks.
+template <class Ours, class Floor> void timePairs(benchmark::State &state, Ours ours, Floor floor)
+{
+    using Clock = std::chrono::steady_clock;
+    Clock::duration oursTime{}, floorTime{};
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        ours();
+        const auto middle = Clock::now();
+        floor();
+        floorTime += Clock::now() - middle;
+        oursTime += middle - start;
+    }
+    using Micro = std::chrono::duration<double, std::micro>;
+    const auto perPicture = [&](Clock::duration total) {
+        return Micro(total).count() / double(state.iterations());
+    };
+    state.counters["ours_us"] = perPicture(oursTime);
+    state.counters["floor_us"] = perPicture(floorTime);
+    state.counters["ratio"] = double(oursTime.count()) / double(floorTime.count());
+}
+
+void RenderEncodeVsCompress(benchmark::State &state)
+{
+    const RecordFields fields = sampleFields();
+    const QImage canvas = sampleCanvas();
+    JpegEncoder encoder;
+    tjhandle handle = tjInitCompress();
+    const unsigned long capacity = tjBufSize(canvas.width(), canvas.height(), TJSAMP_444);
+    unsigned char *buffer = tjAlloc(int(capacity));
+    timePairs(
+        state,
+        [&] {
+            const QImage drawn = RenderSnapshot(fields, templatePicture());
+            benchmark::DoNotOptimize(encoder.encode(drawn, SnapshotQuality).size());
+        },
+        [&] {
+            unsigned long size = capacity;
+            tjCompress2(handle, canvas.constBits(), canvas.width(), int(canvas.bytesPerLine()),
+                        canvas.height(), TJPF_RGB, &buffer, &size, TJSAMP_444, SnapshotQuality,
+                        TJFLAG_NOREALLOC);
+            benchmark::DoNotOptimize(size);
+        });
+    tjFree(buffer);
+    tjDestroy(handle);
+}
+
+void SaveVsBareSave(benchmark::State &state)
 {
     const QImage canvas = sampleCanvas();
     JpegEncoder encoder;
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("03080012.jpg"));
-    for (auto _ : state)
-        bareSave(encoder, canvas, path);
+    const QString ours = dir.filePath(QStringLiteral("03080012.jpg"));
+    const QString bare = dir.filePath(QStringLiteral("03080013.jpg"));
+    timePairs(
+        state,
+        [&] { benchmark::DoNotOptimize(PictureBoxSaveJPG(canvas, ours, SnapshotQuality).ok); },
+        [&] { bareSave(encoder, canvas, bare); });
 }
 
 // The ceiling for the batch on many cores: the bare saves of 1,200 pictures spread over threads,
@@ -245,19 +259,11 @@ BENCHMARK(MatchFast)
     ->ReportAggregatesOnly(true)
     ->ArgsProduct({{1000, 10000, 32000, 100000}, {100, 2000}})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(RenderEncode)
+BENCHMARK(RenderEncodeVsCompress)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(Compress)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK(Save)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BareSave)
+BENCHMARK(SaveVsBareSave)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMicrosecond);
