@@ -4,11 +4,24 @@
 
 #include <benchmark/benchmark.h>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 #include <cstdio>
 #include <map>
 #include <string>
 
 namespace {
+
+bool stdoutIsTerminal()
+{
+#ifdef Q_OS_UNIX
+    return isatty(STDOUT_FILENO) != 0;
+#else
+    return false;
+#endif
+}
 
 // "Save/repeats:5" is known as "Save".
 std::string withoutRepeats(std::string name)
@@ -26,6 +39,9 @@ std::string withoutRepeats(std::string name)
 class RatioReporter final : public benchmark::ConsoleReporter
 {
 public:
+    // Colours only for a person at a terminal, not in a log.
+    RatioReporter() : ConsoleReporter(stdoutIsTerminal() ? OO_Defaults : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run> &runs) override
     {
         ConsoleReporter::ReportRuns(runs);
