@@ -2,6 +2,8 @@
 // that are no file names, lists of tens of thousands of entries, a folder it cannot write, a save
 // cut short, and a record file that changes under it. Whatever it is given, it must not crash or
 // hang, write outside --out, lose an earlier picture or report a failure as success.
+#include "cli_runner.h"
+
 #include "assets/assets.h"
 #include "records/record_fields.h"
 #include "snapshot/jpeg_writer.h"
@@ -13,7 +15,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
@@ -53,57 +54,11 @@ constexpr int FileSizeKiB = 20;
 
 constexpr int Jobs = 4; // a fixed number of workers, whatever the machine's cores
 
-struct Run
-{
-    int exitCode = -1; // -1: crashed, killed or timed out
-    QString out;
-    QString err;
-};
-
-QString bash()
-{
-    return QStandardPaths::findExecutable(QStringLiteral("bash"));
-}
-
-// Starts velmora-cli, inside a shell that sets limits first when limits is not empty
-// ("ulimit -v N;" and the like).
-void startCli(QProcess &process, const QStringList &args, const QString &limits = {})
-{
-    if (limits.isEmpty()) {
-        process.start(QStringLiteral(VELMORA_CLI), args);
-        return;
-    }
-    process.start(bash(), QStringList{u"-c"_qs, limits + uR"( exec "$0" "$@")"_qs,
-                                      QStringLiteral(VELMORA_CLI)} +
-                              args);
-}
-
-Run finish(QProcess &process)
-{
-    // Generous: these runs take a second or two; only a hang comes near it.
-    process.waitForFinished(300000);
-    if (process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
-    Run run;
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
-
-Run runCli(const QStringList &args, const QByteArray &input = {}, const QString &limits = {})
-{
-    QProcess process;
-    startCli(process, args, limits);
-    if (!process.waitForStarted())
-        return {};
-    process.write(input);
-    process.closeWriteChannel();
-    return finish(process);
-}
+using test::bash;
+using test::finish;
+using test::Run;
+using test::runCli;
+using test::startCli;
 
 // The address-space cap, where it can be set.
 QString memoryCap()

@@ -1,0 +1,67 @@
+#pragma once
+// Runs the built velmora-cli (VELMORA_CLI, its path, comes from the build) the way a script does.
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+
+namespace velmora::test {
+
+struct Run
+{
+    int exitCode = -1; // -1: crashed, killed or timed out
+    QString out;
+    QString err;
+};
+
+inline QString bash()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("bash"));
+}
+
+// Starts velmora-cli, inside a shell that sets limits first when limits is not empty
+// ("ulimit -v N;" and the like).
+inline void startCli(QProcess &process, const QStringList &args, const QString &limits = {})
+{
+    if (limits.isEmpty()) {
+        process.start(QStringLiteral(VELMORA_CLI), args);
+        return;
+    }
+    process.start(bash(),
+                  QStringList{QStringLiteral("-c"), limits + QStringLiteral(R"( exec "$0" "$@")"),
+                              QStringLiteral(VELMORA_CLI)} +
+                      args);
+}
+
+// Waits for the run to end and collects what it printed; a run that hangs is killed and counts
+// as failed, never as a success.
+inline Run finish(QProcess &process)
+{
+    // Generous: these runs take a second or two; only a hang comes near it.
+    process.waitForFinished(300000);
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    Run run;
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+// Runs velmora-cli to its end with input on its standard input.
+inline Run runCli(const QStringList &args, const QByteArray &input = {}, const QString &limits = {})
+{
+    QProcess process;
+    startCli(process, args, limits);
+    if (!process.waitForStarted())
+        return {};
+    process.write(input);
+    process.closeWriteChannel();
+    return finish(process);
+}
+
+} // namespace velmora::test
