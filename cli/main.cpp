@@ -114,7 +114,10 @@ int run(const cli::Arguments &args)
 
     // The records come first: a missing record file is told before a list is waited for, and
     // once loaded they are all the command uses, whatever happens to the file meanwhile.
-    const LoadResult loaded = loadRecordFileAt(recordsPath);
+    // The file beside the program follows the window's rule (hidden or system: missing); a file
+    // named with --records is read whatever its marks, since the user named it.
+    const LoadResult loaded =
+        args.records.isEmpty() ? LoadRecordFile(appDir) : loadRecordFileAt(recordsPath);
     if (loaded.status == LoadResult::Status::Missing) {
         printError(args.records.isEmpty()
                        ? u"找不到记录文件：%1（可用 --records 指定）"_qs.arg(native(recordsPath))
@@ -195,7 +198,9 @@ int run(const cli::Arguments &args)
 int main(int argc, char *argv[])
 {
     cli::keepRunningPastFileSizeLimit();
-    cli::speakUtf8();
+    cli::readStdinAsBinary();
+    // Restores the console's code page on every return below.
+    const cli::Utf8Console utf8Console;
     // Fonts need a QGuiApplication, and a console tool needs no window system.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
