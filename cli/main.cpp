@@ -67,28 +67,30 @@ struct ListRead
 // The account list as UTF-8, a leading BOM skipped; from standard input for "-" or no name.
 ListRead readList(const QString &name)
 {
-    QFile file;
-    const bool fromStdin = name.isEmpty() || name == u"-";
-    bool opened = false;
-    if (fromStdin) {
-        opened = file.open(stdin, QIODevice::ReadOnly);
+    QByteArray bytes;
+    if (name.isEmpty() || name == u"-") {
+        QString error;
+        std::optional<QByteArray> read = cli::readStdin(error);
+        if (!read) {
+            printError(u"用户编号列表无法读取：%1：%2"_qs.arg(u"标准输入"_qs, error));
+            return {};
+        }
+        bytes = std::move(*read);
     } else {
-        file.setFileName(name);
+        QFile file(name);
         if (!QFileInfo(name).isFile()) {
             printError(u"找不到用户编号列表文件：%1"_qs.arg(native(name)));
             return {};
         }
-        opened = file.open(QIODevice::ReadOnly);
-    }
-    const QString where = fromStdin ? u"标准输入"_qs : native(name);
-    if (!opened) {
-        printError(u"用户编号列表无法读取：%1：%2"_qs.arg(where, file.errorString()));
-        return {};
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        printError(u"用户编号列表无法读取：%1：%2"_qs.arg(where, file.errorString()));
-        return {};
+        if (!file.open(QIODevice::ReadOnly)) {
+            printError(u"用户编号列表无法读取：%1：%2"_qs.arg(native(name), file.errorString()));
+            return {};
+        }
+        bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            printError(u"用户编号列表无法读取：%1：%2"_qs.arg(native(name), file.errorString()));
+            return {};
+        }
     }
     QStringDecoder utf8(QStringDecoder::Utf8);
     QString text = utf8.decode(bytes);

@@ -1,6 +1,8 @@
 #include "cli/terminal.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -92,6 +94,25 @@ Utf8Console::~Utf8Console() = default;
 void readStdinAsBinary() {}
 
 #endif
+
+// The C library's own reads: QFile over a pipe on Windows reports a failure (EINVAL) where the
+// bytes came through.
+std::optional<QByteArray> readStdin(QString &error)
+{
+    QByteArray bytes;
+    char buffer[64 * 1024];
+    for (;;) {
+        const size_t got = std::fread(buffer, 1, sizeof buffer, stdin);
+        bytes.append(buffer, qsizetype(got));
+        if (got == sizeof buffer)
+            continue;
+        if (std::ferror(stdin)) {
+            error = QString::fromLocal8Bit(std::strerror(errno));
+            return std::nullopt;
+        }
+        return bytes;
+    }
+}
 
 void keepRunningPastFileSizeLimit()
 {

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
+#include <QString>
+
+#include <optional>
 
 namespace velmora::cli {
 
@@ -31,6 +35,10 @@ public:
 // mode, which folds CR LF into LF and ends the input at a 0x1A byte, so a list would be cut
 // differently than from a file. Does nothing elsewhere. Call before standard input is read.
 void readStdinAsBinary();
+
+// Reads standard input to its end, its bytes as they come. No result when a read fails; error
+// then holds the reason.
+std::optional<QByteArray> readStdin(QString &error);
 
 // Makes a write past the process's file-size limit fail with an error instead of ending the
 // process (SIGXFSZ on POSIX), so a save cut short is reported and cleaned up like a full disk.
