@@ -172,6 +172,12 @@ NewFile writeNewFile(const QString &path, const QByteArray &bytes)
         }
         written += n;
     }
+#ifdef Q_OS_LINUX
+    // Start writing the data out now, so the disk works while the group fills and the group's
+    // sync finds little left to do. Only a hint: the sync is what makes the data durable.
+    if (reason.isEmpty())
+        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
     if (::close(fd) != 0 && reason.isEmpty() && errno != EINTR)
         reason = errnoText(errno);
     if (!reason.isEmpty()) {

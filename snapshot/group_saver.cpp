@@ -50,7 +50,6 @@ struct Staged
     qsizetype slot = 0;
     qsizetype order = 0;
     QString path;
-    QString key;
     QString temporary; // empty: nothing staged (it failed before)
     QString error;
     qsizetype replacedBy = -1; // index of the later save in the group that replaces it
@@ -76,13 +75,14 @@ template <class Work> void inParallel(qsizetype count, const Work &work)
 // Makes a group durable and puts it into place; sets error on every save that failed.
 void commitGroup(std::vector<Staged> &group, GroupSaver::Sync sync)
 {
-    // A save that a later staged save of the same path replaces need not reach the disk.
+    // A save that a later staged save of the same path replaces need not reach the disk. Only
+    // the very same path: two names that differ in case are two files where case counts.
     std::unordered_map<QString, qsizetype> latest;
     for (qsizetype i = qsizetype(group.size()) - 1; i >= 0; --i) {
         Staged &save = group[size_t(i)];
         if (save.temporary.isEmpty())
             continue;
-        const auto [at, fresh] = latest.try_emplace(save.key, i);
+        const auto [at, fresh] = latest.try_emplace(save.path, i);
         if (!fresh) {
             save.replacedBy = at->second;
             durable::removeFile(save.temporary);
@@ -276,7 +276,7 @@ void GroupSaver::commitLoop()
             const auto at = m_entries.find(m_ready.front());
             m_ready.pop_front();
             Entry &entry = at->second;
-            group.push_back({at->first, entry.order, std::move(entry.path), std::move(entry.key),
+            group.push_back({at->first, entry.order, std::move(entry.path),
                              std::move(entry.temporary), std::move(entry.error)});
             m_entries.erase(at);
         }
