@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <system_error>
 
 namespace velmora {
 
@@ -65,8 +66,12 @@ template <class Work> void inParallel(qsizetype count, const Work &work)
     };
     std::vector<std::thread> threads;
     const qsizetype extra = std::min<qsizetype>(count, SyncThreads) - 1;
-    for (qsizetype t = 0; t < extra; ++t)
-        threads.emplace_back(drain);
+    try {
+        for (qsizetype t = 0; t < extra; ++t)
+            threads.emplace_back(drain);
+    } catch (const std::system_error &) {
+        // Out of threads: the ones there are (this one at least) do all the work, only slower.
+    }
     drain();
     for (std::thread &thread : threads)
         thread.join();

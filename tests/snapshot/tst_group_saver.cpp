@@ -198,16 +198,26 @@ void TestGroupSaver::failureNamesPathAndReason_data()
     QTest::addColumn<QList<int>>("failed");
     QTest::addColumn<QString>("reason"); // what each failure's error holds besides the path
 
+    // Windows words these reasons its own way; there the path is checked alone.
+    const auto systemReason = [](int error) {
+#ifdef Q_OS_WIN
+        Q_UNUSED(error);
+        return QString();
+#else
+        return qt_error_string(error);
+#endif
+    };
+
     // A folder stands where "taken.jpg" should go: no rename can replace it.
     QTest::newRow("folder missing")
         << QStringList{u"missing/a.jpg"_qs, u"b.jpg"_qs} << QStringList{u"b.jpg"_qs}
-        << QList<int>{0} << qt_error_string(ENOENT);
+        << QList<int>{0} << systemReason(ENOENT);
     QTest::newRow("a folder in the picture's place; the others are written")
         << QStringList{u"a.jpg"_qs, u"taken.jpg"_qs, u"b.jpg"_qs}
-        << QStringList{u"a.jpg"_qs, u"b.jpg"_qs} << QList<int>{1} << qt_error_string(EISDIR);
+        << QStringList{u"a.jpg"_qs, u"b.jpg"_qs} << QList<int>{1} << systemReason(EISDIR);
     QTest::newRow("a save replaced by a later one that fails reports the later's failure")
         << QStringList{u"taken.jpg"_qs, u"a.jpg"_qs, u"taken.jpg"_qs} << QStringList{u"a.jpg"_qs}
-        << QList<int>{0, 2} << qt_error_string(EISDIR);
+        << QList<int>{0, 2} << systemReason(EISDIR);
 }
 
 void TestGroupSaver::failureNamesPathAndReason()
@@ -251,7 +261,12 @@ void TestGroupSaver::removesOnlyStaleTemporaries_data()
     const QString self = QString::number(QCoreApplication::applicationPid());
     QTest::newRow("an ended process's temporary") << u".velmora-%1-7.tmp"_qs.arg(ended) << true;
     QTest::newRow("this process's own temporary") << u".velmora-%1-7.tmp"_qs.arg(self) << false;
-    QTest::newRow("a running process's temporary") << u".velmora-1-7.tmp"_qs << false;
+#ifdef Q_OS_WIN
+    const QString running = u"4"_qs; // the system's own process
+#else
+    const QString running = u"1"_qs; // init
+#endif
+    QTest::newRow("a running process's temporary") << u".velmora-%1-7.tmp"_qs.arg(running) << false;
     QTest::newRow("a picture named like a temporary")
         << u".velmora-%1-7.tmp.jpg"_qs.arg(ended) << false;
     QTest::newRow("not hidden") << u"velmora-%1-7.tmp"_qs.arg(ended) << false;
