@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -261,12 +262,7 @@ void TestGroupSaver::removesOnlyStaleTemporaries_data()
     const QString self = QString::number(QCoreApplication::applicationPid());
     QTest::newRow("an ended process's temporary") << u".velmora-%1-7.tmp"_qs.arg(ended) << true;
     QTest::newRow("this process's own temporary") << u".velmora-%1-7.tmp"_qs.arg(self) << false;
-#ifdef Q_OS_WIN
-    const QString running = u"4"_qs; // the system's own process
-#else
-    const QString running = u"1"_qs; // init
-#endif
-    QTest::newRow("a running process's temporary") << u".velmora-%1-7.tmp"_qs.arg(running) << false;
+    QTest::newRow("a running process's temporary") << u".velmora-@child-7.tmp"_qs << false;
     QTest::newRow("a picture named like a temporary")
         << u".velmora-%1-7.tmp.jpg"_qs.arg(ended) << false;
     QTest::newRow("not hidden") << u"velmora-%1-7.tmp"_qs.arg(ended) << false;
@@ -281,6 +277,17 @@ void TestGroupSaver::removesOnlyStaleTemporaries()
     QFETCH(QString, name);
     QFETCH(bool, removed);
     const QDir dir(m_tmp->path());
+    // @child: a process started here, which waits on its input until the test ends.
+    QProcess child;
+    if (name.contains(u"@child")) {
+#ifdef Q_OS_WIN
+        child.start(u"cmd.exe"_qs, {u"/c"_qs, u"pause"_qs});
+#else
+        child.start(u"cat"_qs, {});
+#endif
+        QVERIFY(child.waitForStarted());
+        name.replace(u"@child"_qs, QString::number(child.processId()));
+    }
     QVERIFY(writeBytes(dir.filePath(name), "left"));
     // Nothing but a plain file goes: a folder of the same name stays, as does what it holds.
     const QString folder = u".velmora-%1-8.tmp"_qs.arg(EndedPid);
@@ -298,6 +305,10 @@ void TestGroupSaver::removesOnlyStaleTemporaries()
     expected.sort();
     QCOMPARE(contentsOf(dir.path()), expected);
     QVERIFY(QFileInfo(dir.filePath(folder + u"/inside"_qs)).isDir());
+    if (child.state() != QProcess::NotRunning) {
+        child.kill();
+        child.waitForFinished();
+    }
 }
 
 QTEST_GUILESS_MAIN(TestGroupSaver)
