@@ -132,7 +132,7 @@ void commitGroup(std::vector<Staged> &group, GroupSaver::Sync sync)
             continue;
         if (const QString reason = durable::replaceFile(save->temporary, save->path);
             !reason.isEmpty()) {
-            fail(*save, QStringLiteral("无法替换原文件：%1").arg(reason));
+            fail(*save, QStringLiteral("临时文件无法改名到位：%1").arg(reason));
             continue;
         }
         save->temporary.clear();
