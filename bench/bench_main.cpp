@@ -34,8 +34,8 @@ std::string withoutRepeats(std::string name)
     return name;
 }
 
-// Keeps every benchmark's time per iteration in seconds: the median of its repetitions where it
-// has them.
+// Keeps every benchmark's time per iteration in seconds, and its counters: the median of its
+// repetitions where it has them.
 class RatioReporter final : public benchmark::ConsoleReporter
 {
 public:
@@ -53,24 +53,50 @@ public:
             // A repeated benchmark is known by its median, a single run by its one time.
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
                 seconds[withoutRepeats(run.run_name.str())] = value;
-                if (const auto ratio = run.counters.find("ratio"); ratio != run.counters.end())
-                    paired[withoutRepeats(run.run_name.str())] = ratio->second.value;
-            } else if (run.run_type == Run::RT_Iteration)
+                keepCounters(withoutRepeats(run.run_name.str()), run, true);
+            } else if (run.run_type == Run::RT_Iteration) {
                 seconds.try_emplace(withoutRepeats(run.benchmark_name()), value);
+                keepCounters(withoutRepeats(run.benchmark_name()), run, false);
+            }
         }
     }
 
     std::map<std::string, double> seconds;
-    std::map<std::string, double> paired; // ratios measured turn about within one benchmark
+    std::map<std::string, std::map<std::string, double>> counters;
+
+private:
+    void keepCounters(const std::string &name, const Run &run, bool median)
+    {
+        for (const auto &[key, counter] : run.counters) {
+            if (median)
+                counters[name][key] = counter.value;
+            else
+                counters[name].try_emplace(key, counter.value);
+        }
+    }
+};
+
+// A measured value: a benchmark's time per iteration in seconds, or one of its counters, divided
+// by divisor.
+struct Quantity
+{
+    std::string run;
+    std::string counter; // empty: the time
+    double divisor = 1.0;
 };
 
 struct Ratio
 {
     std::string what;
-    std::string numerator, denominator; // no denominator: the numerator's own paired ratio
-    double target;
+    Quantity numerator, denominator; // no denominator run: the numerator alone is the ratio
+    double target;                   // 0: none
     bool atMost; // true: the ratio must stay at or below target; false: at or above
 };
+
+Quantity time(std::string run)
+{
+    return {std::move(run), {}, 1.0};
+}
 
 } // namespace
 
@@ -83,12 +109,19 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     const int cores = QThread::idealThreadCount();
+    const std::string one = "Batch/1/iterations:1/real_time";
     const std::string all = "Batch/" + std::to_string(cores) + "/iterations:1/real_time";
     std::vector<Ratio> ratios = {
-        {"load, 32,000 lines / read + decode", "Load/32000", "ReadDecode/32000", 2.0, true},
-        {"load, 100,000 lines / read + decode", "Load/100000", "ReadDecode/100000", 2.0, true},
-        {"render + encode / TurboJPEG compress", "RenderEncodeVsCompress", "", 1.5, true},
-        {"save / write + sync + rename", "SaveVsBareSave", "", 1.2, true},
+        {"load, 32,000 lines / read + decode", time("Load/32000"), time("ReadDecode/32000"), 2.0,
+         true},
+        {"load, 100,000 lines / read + decode", time("Load/100000"), time("ReadDecode/100000"), 2.0,
+         true},
+        {"render + encode / TurboJPEG compress",
+         {"RenderEncodeVsCompress", "ratio"},
+         {},
+         1.5,
+         true},
+        {"save / write + sync + rename", {"SaveVsBareSave", "ratio"}, {}, 1.2, true},
     };
     for (const char *lines : {"1000", "10000", "32000", "100000"}) {
         for (const char *entries : {"100", "2000"}) {
@@ -96,30 +129,63 @@ int main(int argc, char **argv)
             const bool targeted = args == "32000/2000";
             ratios.push_back({"match " + std::string(lines) + " lines x " + entries +
                                   " entries: loop / automaton",
-                              "MatchNaive/" + args + "/iterations:1", "MatchFast/" + args,
-                              targeted ? 50.0 : 0.0, false});
+                              time("MatchNaive/" + args + "/iterations:1"),
+                              time("MatchFast/" + args), targeted ? 50.0 : 0.0, false});
         }
     }
-    ratios.push_back({"batch of 2,000 entries: 1 core / all cores",
-                      "Batch/1/iterations:1/real_time", all, 0.7 * cores, false});
-    // What the disk allows: bare encode + write + sync + rename on 1 and on all cores.
     ratios.push_back(
-        {"  ceiling, bare saves: 1 core / all cores", "ParallelBareSave/1/iterations:1/real_time",
-         "ParallelBareSave/" + std::to_string(cores) + "/iterations:1/real_time", 0.0, false});
+        {"batch of 2,000 entries: 1 core / all cores", time(one), time(all), 0.7 * cores, false});
+    ratios.push_back({"batch, 1 core, a picture / (render + encode + bare write)",
+                      {one, "s_per_picture"},
+                      {"PictureFloors", "render_encode_write_s"},
+                      1.3,
+                      true});
+    ratios.push_back({"batch, all cores, a picture / ((render + encode) / cores)",
+                      {all, "s_per_picture"},
+                      {"PictureFloors", "render_encode_s", double(cores)},
+                      1.5,
+                      true});
+    // What the cores allow: render + encode alone on 1 and on all cores.
+    ratios.push_back(
+        {"  ceiling, render + encode: 1 core / all cores",
+         time("ParallelRenderEncode/1/iterations:1/real_time"),
+         time("ParallelRenderEncode/" + std::to_string(cores) + "/iterations:1/real_time"), 0.0,
+         false});
+    // What the disk allows: bare encode + write + sync + rename on 1 and on all cores.
+    ratios.push_back({"  ceiling, bare saves: 1 core / all cores",
+                      time("ParallelBareSave/1/iterations:1/real_time"),
+                      time("ParallelBareSave/" + std::to_string(cores) + "/iterations:1/real_time"),
+                      0.0, false});
+    ratios.push_back({"  batch, all cores, a picture / the disk's group save of one",
+                      {all, "s_per_picture"},
+                      {"GroupSync/0/iterations:3/real_time", "s_per_picture"},
+                      0.0,
+                      true});
+    ratios.push_back({"  group sync: syncfs / parallel fdatasync",
+                      time("GroupSync/1/iterations:3/real_time"),
+                      time("GroupSync/0/iterations:3/real_time"), 0.0, true});
+
+    const auto valueOf = [&reporter](const Quantity &quantity) {
+        double value = 0.0;
+        if (quantity.counter.empty()) {
+            if (const auto t = reporter.seconds.find(quantity.run); t != reporter.seconds.end())
+                value = t->second;
+        } else if (const auto c = reporter.counters.find(quantity.run);
+                   c != reporter.counters.end()) {
+            if (const auto v = c->second.find(quantity.counter); v != c->second.end())
+                value = v->second;
+        }
+        return value / quantity.divisor;
+    };
 
     std::printf("\n%-56s %10s   %s\n", "ratio", "measured", "target");
     bool met = true;
     for (const Ratio &ratio : ratios) {
         const std::string &what = ratio.what;
-        double value = 0.0;
-        if (ratio.denominator.empty()) {
-            const auto p = reporter.paired.find(ratio.numerator);
-            value = p == reporter.paired.end() ? 0.0 : p->second;
-        } else {
-            const auto n = reporter.seconds.find(ratio.numerator);
-            const auto d = reporter.seconds.find(ratio.denominator);
-            if (n != reporter.seconds.end() && d != reporter.seconds.end())
-                value = n->second / d->second;
+        double value = valueOf(ratio.numerator);
+        if (!ratio.denominator.run.empty()) {
+            const double denominator = valueOf(ratio.denominator);
+            value = denominator > 0.0 ? value / denominator : 0.0;
         }
         if (value == 0.0) {
             std::printf("%-56s %10s\n", what.c_str(), "not run");

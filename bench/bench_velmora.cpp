@@ -7,6 +7,7 @@
 #include "records/cp936.h"
 #include "records/record_fields.h"
 #include "records/record_text.h"
+#include "snapshot/group_saver.h"
 #include "snapshot/jpeg_writer.h"
 #include "snapshot/renderer.h"
 
@@ -210,6 +211,102 @@ void ParallelBareSave(benchmark::State &state)
     }
 }
 
+using Clock = std::chrono::steady_clock;
+
+double secondsOf(Clock::duration duration)
+{
+    return std::chrono::duration<double>(duration).count();
+}
+
+// The batch's own pictures: the fields of its first pairs.
+const std::vector<RecordFields> &batchFields()
+{
+    static const std::vector<RecordFields> fields = [] {
+        const MatchInput &input = matchInput(32000, 2000);
+        std::vector<RecordFields> all;
+        for (const MatchPair &pair : matchPairs(input.records.lines(), input.entries)) {
+            all.push_back(shownFields(recordFieldsOf(input.records.lines()[pair.line])));
+            if (all.size() == 400)
+                break;
+        }
+        return all;
+    }();
+    return fields;
+}
+
+// The floors of the batch's cost per picture, on one core, over the batch's own pictures:
+// render + encode, and the bare write of the bytes into a new file, with no sync.
+void PictureFloors(benchmark::State &state)
+{
+    const std::vector<RecordFields> &fields = batchFields();
+    const QImage templ = templatePicture().convertToFormat(QImage::Format_RGB888);
+    JpegEncoder encoder;
+    QTemporaryDir dir;
+    Clock::duration drawing{}, writing{};
+    size_t next = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const QByteArray bytes =
+            encoder.encode(RenderSnapshot(fields[next % fields.size()], templ), SnapshotQuality);
+        const auto middle = Clock::now();
+        QFile file(dir.filePath(QStringLiteral("%1.jpg").arg(next++)));
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+        file.close();
+        writing += Clock::now() - middle;
+        drawing += middle - start;
+    }
+    const double n = double(state.iterations());
+    state.counters["render_encode_s"] = secondsOf(drawing) / n;
+    state.counters["render_encode_write_s"] = secondsOf(drawing + writing) / n;
+}
+
+// The ceiling for the batch on many cores with nothing saved: render + encode of the batch's own
+// pictures spread over threads. It shows what the cores (and what else runs on them) allow.
+void ParallelRenderEncode(benchmark::State &state)
+{
+    const std::vector<RecordFields> &fields = batchFields();
+    const QImage templ = templatePicture().convertToFormat(QImage::Format_RGB888);
+    const int threads = int(state.range(0));
+    constexpr int Pictures = 1200;
+    for (auto _ : state) {
+        std::vector<std::thread> workers;
+        for (int t = 0; t < threads; ++t) {
+            workers.emplace_back([&, t] {
+                JpegEncoder encoder;
+                for (int i = t; i < Pictures; i += threads)
+                    benchmark::DoNotOptimize(
+                        encoder
+                            .encode(RenderSnapshot(fields[size_t(i) % fields.size()], templ),
+                                    SnapshotQuality)
+                            .size());
+            });
+        }
+        for (std::thread &worker : workers)
+            worker.join();
+    }
+}
+
+// The disk's floor for the batch's saves: 1,024 pictures saved through the group saver, nothing
+// rendered. Groups made durable by parallel fdatasync of each file (0) or by one syncfs (1).
+void GroupSync(benchmark::State &state)
+{
+    const QByteArray bytes = encodeJpeg(sampleCanvas(), SnapshotQuality);
+    const auto sync =
+        state.range(0) == 0 ? GroupSaver::Sync::FileData : GroupSaver::Sync::FileSystem;
+    constexpr int Pictures = 1024;
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        GroupSaver saver([](const GroupSaver::Result &) {}, sync);
+        for (int i = 0; i < Pictures; ++i)
+            saver.stage(saver.announce(i, dir.filePath(QStringLiteral("%1.jpg").arg(i))), bytes);
+        saver.flush();
+    }
+    state.counters["s_per_picture"] =
+        benchmark::Counter(double(Pictures) * double(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 // A host that shows nothing and writes into a temporary folder.
 class BenchHost final : public QueryHost
 {
@@ -236,9 +333,12 @@ void Batch(benchmark::State &state)
     BenchHost host(bench::accountList(2000, lines));
     BatchOptions options;
     options.jobs = int(state.range(0));
+    qsizetype pictures = 0;
+    const auto start = Clock::now();
     for (auto _ : state)
-        benchmark::DoNotOptimize(
-            Command1_Click(host, input.records, templatePicture(), options).found);
+        pictures += Command1_Click(host, input.records, templatePicture(), options).found;
+    state.counters["pictures"] = double(pictures) / double(state.iterations());
+    state.counters["s_per_picture"] = secondsOf(Clock::now() - start) / double(pictures);
 }
 
 } // namespace
@@ -268,6 +368,14 @@ BENCHMARK(SaveVsBareSave)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(PictureFloors)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(GroupSync)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ParallelRenderEncode)
+    ->Arg(1)
+    ->Arg(QThread::idealThreadCount())
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(ParallelBareSave)
     ->Arg(1)
     ->Arg(QThread::idealThreadCount())
@@ -281,5 +389,7 @@ BENCHMARK(Batch)
     ->Arg(QThread::idealThreadCount())
     ->Arg(2 * QThread::idealThreadCount())
     ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

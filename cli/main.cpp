@@ -14,6 +14,9 @@
 #include <QGuiApplication>
 #include <QStringDecoder>
 
+#include <filesystem>
+#include <system_error>
+
 namespace {
 
 using namespace velmora;
@@ -22,7 +25,7 @@ using namespace velmora;
 enum Exit {
     AllWritten = 0,
     RefusedOrNotFound = 1,
-    BadInput = 2, // usage, or a record file or list that is missing or cannot be read
+    BadInput = 2, // usage; a record file or list missing or unreadable; no output folder
     NotAllWritten = 3,
 };
 
@@ -99,6 +102,24 @@ ListRead readList(const QString &name)
     return {true, text};
 }
 
+// Makes the output folder when it is missing, as exporters do, and says so; false (with the
+// reason told) when it is missing and cannot be made.
+bool ensureOutputFolder(const QString &dir)
+{
+    if (QFileInfo(dir).isDir())
+        return true;
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(dir.toStdU16String()), error);
+    if (error || !QFileInfo(dir).isDir()) {
+        const QString reason =
+            error ? QString::fromLocal8Bit(error.message()) : u"该路径已存在，但不是文件夹"_qs;
+        printError(u"无法创建输出文件夹：%1：%2"_qs.arg(native(dir), reason));
+        return false;
+    }
+    printError(u"已创建输出文件夹：%1"_qs.arg(native(dir)));
+    return true;
+}
+
 bool isRecordsReason(const QString &reason)
 {
     return reason == QStringView(texts::RecordsEmpty) ||
@@ -143,6 +164,10 @@ int run(const cli::Arguments &args)
             return BadInput;
         listText = std::move(list.text);
     }
+
+    // Before any picture is drawn: a folder that cannot be made would fail every one of them.
+    if (!args.out.isEmpty() && !ensureOutputFolder(outDir))
+        return BadInput;
 
     const bool query = args.command == cli::Arguments::Command::Query;
     // The batch makes no use of the field beyond its opening test, which the account marker

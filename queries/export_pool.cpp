@@ -11,15 +11,20 @@ namespace velmora {
 
 namespace {
 
-// Pending pictures per worker before submit() waits: enough to keep every core busy, few enough
-// that a long list never piles up in memory.
+// Pictures a worker holds or has queued (fields, a canvas) before submit() waits: enough to keep
+// every core busy, few enough that a long list never piles up in memory.
 constexpr qsizetype PendingPerWorker = 4;
+
+// Pictures written as temporaries and waiting for their group's sync hold only a name. Two
+// groups of them let one group fill while the one before is synced.
+constexpr qsizetype PendingDurable = 2 * GroupSaver::GroupLimit;
 
 constexpr auto IdleInterval = std::chrono::milliseconds(50);
 
 } // namespace
 
-ExportPool::ExportPool(const QImage &templ, int jobs) : m_template(templ)
+ExportPool::ExportPool(const QImage &templ, int jobs)
+    : m_template(templ), m_saver([this](const GroupSaver::Result &result) { saved(result); })
 {
     const int workers = jobs > 0 ? jobs : QThread::idealThreadCount();
     if (workers > 1) {
@@ -38,6 +43,8 @@ ExportPool::~ExportPool()
     m_changed.notify_all();
     for (std::thread &worker : m_workers)
         worker.join();
+    // Every picture is staged now; m_saver's own destructor commits them.
+    m_saver.flush();
 }
 
 void ExportPool::submit(qsizetype order, RecordFields fields, QString path,
@@ -45,28 +52,28 @@ void ExportPool::submit(qsizetype order, RecordFields fields, QString path,
 {
     Job job;
     job.order = order;
-    job.key = path.toCaseFolded();
-    job.path = std::move(path);
+    job.slot = m_saver.announce(order, path);
     job.fields = std::move(fields);
 
+    const auto limit =
+        qsizetype(std::max<size_t>(m_workers.size(), 1)) * PendingPerWorker + PendingDurable;
     std::unique_lock lock(m_mutex);
     ++m_submitted;
-    job.ticket = m_lanes[job.key].issued++;
     if (m_workers.empty()) {
         lock.unlock();
         run(std::move(job));
-        return;
+        lock.lock();
+    } else {
+        m_queue.push_back(std::move(job));
+        m_changed.notify_all();
     }
-    const auto limit = qsizetype(m_workers.size()) * PendingPerWorker;
     waitUntil(
-        lock, [&] { return m_submitted - 1 - m_done < limit; }, idle);
-    m_queue.push_back(std::move(job));
-    lock.unlock();
-    m_changed.notify_all();
+        lock, [&] { return m_submitted - m_done < limit; }, idle);
 }
 
 void ExportPool::finish(const std::function<void()> &idle)
 {
+    m_saver.flush();
     std::unique_lock lock(m_mutex);
     waitUntil(
         lock, [&] { return m_done == m_submitted; }, idle);
@@ -111,23 +118,26 @@ void ExportPool::run(Job job)
             m_latestOrder = job.order;
             m_latestCanvas = canvas;
         }
-        // An earlier picture of the same path is saved first, so the last one stays.
-        m_changed.wait(lock, [&] { return m_lanes[job.key].saved == job.ticket; });
     }
-    const SaveResult saved = PictureBoxSaveJPG(canvas, job.path, SnapshotQuality);
+    QString reason;
+    const QByteArray jpeg = encodeJpeg(canvas, SnapshotQuality, &reason);
+    if (jpeg.isEmpty())
+        m_saver.abandon(job.slot, reason);
+    else
+        m_saver.stage(job.slot, jpeg);
+}
 
-    std::unique_lock lock(m_mutex);
-    Lane &lane = m_lanes[job.key];
-    ++lane.saved;
-    if (lane.saved == lane.issued)
-        m_lanes.erase(job.key);
-    if (!saved.ok) {
-        ++m_failures;
-        if (m_firstFailure.order < 0 || job.order < m_firstFailure.order)
-            m_firstFailure = {job.order, job.path, saved.error};
+void ExportPool::saved(const GroupSaver::Result &result)
+{
+    {
+        std::unique_lock lock(m_mutex);
+        if (!result.error.isEmpty()) {
+            ++m_failures;
+            if (m_firstFailure.order < 0 || result.order < m_firstFailure.order)
+                m_firstFailure = {result.order, result.path, result.error};
+        }
+        ++m_done;
     }
-    ++m_done;
-    lock.unlock();
     m_changed.notify_all();
 }
 

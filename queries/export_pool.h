@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records/record_fields.h"
+#include "snapshot/group_saver.h"
 
 #include <QImage>
 #include <QString>
@@ -10,18 +11,20 @@
 #include <functional>
 #include <mutex>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 namespace velmora {
 
 // Renders, encodes and saves the batch's pictures on worker threads.
 //
-// Pictures are taken in submission order. Saves of one path (compared case-insensitively, so the
-// order also holds where the file system folds case) happen in that order, so the file left for a
-// repeated name is the last submitted one's; saves of different paths run at once. With one job
-// everything runs in the calling thread, inside submit(). Every picture is the same bytes either
-// way: rendering and encoding depend on the fields and the template only.
+// Pictures are taken in submission order and saved through a GroupSaver: a picture counts as
+// written only once it is durable and in place, and a crash leaves every picture old or new,
+// whole. Saves of one path (compared case-insensitively, so the order also holds where the file
+// system folds case) take effect in submission order, so the file left for a repeated name is the
+// last submitted one's; saves of different paths run at once. No worker waits for another's
+// save: a picture whose path has earlier saves pending waits as a temporary file, not on a
+// thread. With one job rendering and encoding run in the calling thread, inside submit(). Every
+// picture is the same bytes either way: they depend on the fields and the template only.
 class ExportPool
 {
 public:
@@ -34,7 +37,7 @@ public:
 
     // templ must outlive the pool. jobs <= 0 means one worker per core.
     ExportPool(const QImage &templ, int jobs);
-    ~ExportPool(); // finishes the queued pictures first
+    ~ExportPool(); // saves the queued pictures first
     ExportPool(const ExportPool &) = delete;
     ExportPool &operator=(const ExportPool &) = delete;
 
@@ -43,7 +46,8 @@ public:
     void submit(qsizetype order, RecordFields fields, QString path,
                 const std::function<void()> &idle);
 
-    // Blocks until every queued picture is saved or has failed, calling idle meanwhile.
+    // Blocks until every queued picture is saved (durable and in place) or has failed, calling idle
+    // meanwhile.
     void finish(const std::function<void()> &idle);
 
     // The canvas of the latest submitted picture that is rendered, once; a null image when there
@@ -57,19 +61,13 @@ private:
     struct Job
     {
         qsizetype order = 0;
-        qsizetype ticket = 0; // place among the saves of the same path
-        QString key;
-        QString path;
+        qsizetype slot = 0; // the save's, in m_saver
         RecordFields fields;
-    };
-    struct Lane
-    {
-        qsizetype issued = 0;
-        qsizetype saved = 0;
     };
 
     void run(Job job);
     void work();
+    void saved(const GroupSaver::Result &result);
     void waitUntil(std::unique_lock<std::mutex> &lock, const std::function<bool()> &done,
                    const std::function<void()> &idle);
 
@@ -79,7 +77,6 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<Job> m_queue;
-    std::unordered_map<QString, Lane> m_lanes;
     qsizetype m_submitted = 0;
     qsizetype m_done = 0;
     bool m_stopping = false;
@@ -88,6 +85,9 @@ private:
     QImage m_latestCanvas;
     qsizetype m_failures = 0;
     Failure m_firstFailure;
+
+    // Last: it reports into the members above until it is gone.
+    GroupSaver m_saver;
 };
 
 } // namespace velmora

@@ -94,12 +94,15 @@ QByteArray encodeJpeg(const QImage &pict, int quality, QString *error)
     return encoder.encode(pict, quality, error);
 }
 
+QString saveFailure(const QString &FileName, const QString &reason)
+{
+    return QStringLiteral("无法写入 %1：%2").arg(QDir::toNativeSeparators(FileName), reason);
+}
+
 SaveResult PictureBoxSaveJPG(const QImage &pict, const QString &FileName, int quality)
 {
     const auto failure = [&FileName](const QString &reason) {
-        return SaveResult{
-            false,
-            QStringLiteral("无法写入 %1：%2").arg(QDir::toNativeSeparators(FileName), reason)};
+        return SaveResult{false, saveFailure(FileName, reason)};
     };
 
     // Encode before touching the file system, so an encoder failure leaves everything as it was.

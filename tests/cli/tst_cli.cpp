@@ -67,6 +67,8 @@ private slots:
     void query();
     void batch_data();
     void batch();
+    void missingOutputFolderIsMade_data();
+    void missingOutputFolderIsMade();
     void longRecordText();
     void repeatedEntryLeavesLastLine();
     void consoleCodePageRestored_data();
@@ -171,9 +173,9 @@ void TestCli::query_data()
     QTest::newRow("not found") << u"0308999"_qs << u"out"_qs << 1 << QString() << u"0308999"_qs;
     QTest::newRow("account number that tries to leave the folder")
         << u"0308evil"_qs << u"out"_qs << 3 << QString() << u"../0308evil"_qs;
-    QTest::newRow("unwritable output folder")
-        << u"0308003"_qs << u"blocker/out"_qs << 3 << QString()
-        << QDir::toNativeSeparators(u"blocker/out/0308003.jpg"_qs);
+    QTest::newRow("output folder that cannot be made")
+        << u"0308003"_qs << u"blocker/out"_qs << 2 << QString()
+        << QDir::toNativeSeparators(u"blocker/out"_qs) + u"："_qs;
 }
 
 void TestCli::query()
@@ -235,8 +237,8 @@ void TestCli::batch_data()
         << crLfAnd1A << false << u"out"_qs << 0 << u"执行完成，共找到3条/共3条！"_qs << three;
     QTest::newRow("CR LF and a 0x1A byte on standard input")
         << crLfAnd1A << true << u"out"_qs << 0 << u"执行完成，共找到3条/共3条！"_qs << three;
-    QTest::newRow("unwritable output folder") << column << false << u"blocker/out"_qs << 3
-                                              << u"执行完成，共找到2条/共3条！"_qs << QStringList();
+    QTest::newRow("output folder that cannot be made")
+        << column << false << u"blocker/out"_qs << 2 << QString() << QStringList();
 }
 
 void TestCli::batch()
@@ -258,11 +260,45 @@ void TestCli::batch()
     QCOMPARE(run.exitCode, exitCode);
     QCOMPARE(run.out, summary.isEmpty() ? QString() : summary + u'\n');
     QCOMPARE(filesIn(m_out), pictures);
-    if (exitCode == 3) {
-        QVERIFY2(run.err.contains(u"2 张"), qPrintable(run.err));
-        QVERIFY2(run.err.contains(QDir::toNativeSeparators(path(u"blocker/out/0308001.jpg"_qs))),
-                 qPrintable(run.err));
+    if (out != u"out") {
+        // Refused before any picture is drawn, naming the folder and the reason.
+        const QString told =
+            u"无法创建输出文件夹："_qs + QDir::toNativeSeparators(path(out)) + u'：';
+        QVERIFY2(run.err.contains(told), qPrintable(run.err));
+        QVERIFY2(!run.err.contains(u".jpg"), qPrintable(run.err));
     }
+}
+
+void TestCli::missingOutputFolderIsMade_data()
+{
+    QTest::addColumn<QStringList>("command");
+    QTest::addColumn<QString>("out"); // under the temporary folder; missing at the start
+    QTest::addColumn<QString>("picture");
+
+    QTest::newRow("query, one folder missing")
+        << QStringList{u"query"_qs, u"0308002"_qs} << u"new"_qs << u"0308002.jpg"_qs;
+    QTest::newRow("batch, several folders missing, CJK in the name")
+        << QStringList{u"batch"_qs, u"--jobs"_qs, u"2"_qs, u"@/list.txt"_qs} << u"新建/截图/三"_qs
+        << u"0308003.jpg"_qs;
+}
+
+void TestCli::missingOutputFolderIsMade()
+{
+    QFETCH(QStringList, command);
+    QFETCH(QString, out);
+    QFETCH(QString, picture);
+    QVERIFY(writeBytes(path(u"list.txt"_qs), "0308003\r\n"));
+    QVERIFY(!QFileInfo::exists(path(out)));
+    command.replaceInStrings(u"@"_qs, m_tmp->path());
+
+    const Run run =
+        runCli(command + QStringList{u"--records"_qs, m_records, u"--out"_qs, path(out)});
+
+    QCOMPARE(run.exitCode, 0);
+    const QString told = u"已创建输出文件夹："_qs + QDir::toNativeSeparators(path(out));
+    QVERIFY2(run.err.split(u'\n').contains(told), qPrintable(run.err));
+    QCOMPARE(filesIn(path(out)), QStringList{picture});
+    QCOMPARE(QImage(QDir(path(out)).filePath(picture)).size(), QSize(873, 343));
 }
 
 void TestCli::longRecordText()

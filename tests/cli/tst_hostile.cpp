@@ -560,7 +560,7 @@ void TestHostile::unwritableOutput_data()
 
     QTest::newRow("--out is a regular file") << u"blocker"_qs;
     QTest::newRow("--out below a regular file") << u"blocker/out"_qs;
-    QTest::newRow("--out does not exist") << u"missing/out"_qs;
+    QTest::newRow("--out two levels below a regular file") << u"blocker/new/out"_qs;
 }
 
 void TestHostile::unwritableOutput()
@@ -570,20 +570,22 @@ void TestHostile::unwritableOutput()
     QVERIFY(writeBytes(path(u"blocker"_qs), "x"));
     const QStringList before = everythingUnder(m_tmp->path());
     const QStringList options{u"--records"_qs, m_records, u"--out"_qs, path(out)};
-    const QString first = QDir::toNativeSeparators(QDir(path(out)).filePath(u"0308001.jpg"_qs));
+    // Refused before any work: no picture is drawn, and the folder is named with its reason.
+    const QString told =
+        u"无法创建输出文件夹："_qs + QDir::toNativeSeparators(path(out)) + u"："_qs;
 
     const Run query = runCli(QStringList{u"query"_qs} + options + QStringList{u"0308001"_qs});
-    QCOMPARE(query.exitCode, 3);
+    QCOMPARE(query.exitCode, 2);
     QCOMPARE(query.out, QString());
-    QVERIFY2(query.err.contains(first), qPrintable(query.err));
+    QVERIFY2(query.err.contains(told), qPrintable(query.err));
 
     const Run batch =
         runCli(QStringList{u"batch"_qs, u"--jobs"_qs, QString::number(Jobs)} + options,
                "0308001\r\n0308003\r\n");
-    QCOMPARE(batch.exitCode, 3);
-    QCOMPARE(batch.out, summary(2, 3));
-    QVERIFY2(batch.err.contains(u"有 2 张截图未保存"_qs), qPrintable(batch.err));
-    QVERIFY2(batch.err.contains(first), qPrintable(batch.err));
+    QCOMPARE(batch.exitCode, 2);
+    QCOMPARE(batch.out, QString());
+    QVERIFY2(batch.err.contains(told), qPrintable(batch.err));
+    QVERIFY2(!batch.err.contains(u"截图未保存"_qs), qPrintable(batch.err));
 
     QCOMPARE(everythingUnder(m_tmp->path()), before);
     QCOMPARE(fileBytes(path(u"blocker"_qs)), QByteArray("x"));

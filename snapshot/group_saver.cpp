@@ -1,0 +1,331 @@
+#include "snapshot/group_saver.h"
+
+#include "snapshot/durable_files.h"
+#include "snapshot/jpeg_writer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <atomic>
+#include <system_error>
+
+namespace velmora {
+
+namespace {
+
+// The disk serves several syncs at once much faster than one after another, and more threads
+// than this gain nothing more (measured: 256 files of 80 KB, 0.55 ms a file one by one, 0.14 ms
+// from 16 threads).
+constexpr int SyncThreads = 16;
+
+// A file that cannot be created under a name that is free when it was chosen is retried under
+// the next name this often.
+constexpr int NameAttempts = 16;
+
+std::atomic<quint64> nextTemporary{0};
+
+QString temporaryName()
+{
+    return QStringLiteral(".velmora-%1-%2.tmp")
+        .arg(QCoreApplication::applicationPid())
+        .arg(nextTemporary.fetch_add(1));
+}
+
+const QRegularExpression &temporaryPattern()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\.velmora-([0-9]{1,19})-[0-9]{1,20}\\.tmp$"));
+    return pattern;
+}
+
+QString folderOf(const QString &path)
+{
+    return QFileInfo(path).path();
+}
+
+struct Staged
+{
+    qsizetype slot = 0;
+    qsizetype order = 0;
+    QString path;
+    QString temporary; // empty: nothing staged (it failed before)
+    QString error;
+    qsizetype replacedBy = -1; // index of the later save in the group that replaces it
+};
+
+// Runs work(i) for i in [0, count) on up to SyncThreads threads.
+template <class Work> void inParallel(qsizetype count, const Work &work)
+{
+    std::atomic<qsizetype> next{0};
+    const auto drain = [&] {
+        for (qsizetype i; (i = next.fetch_add(1)) < count;)
+            work(i);
+    };
+    std::vector<std::thread> threads;
+    const qsizetype extra = std::min<qsizetype>(count, SyncThreads) - 1;
+    try {
+        for (qsizetype t = 0; t < extra; ++t)
+            threads.emplace_back(drain);
+    } catch (const std::system_error &) {
+        // Out of threads: the ones there are (this one at least) do all the work, only slower.
+    }
+    drain();
+    for (std::thread &thread : threads)
+        thread.join();
+}
+
+// Makes a group durable and puts it into place; sets error on every save that failed.
+void commitGroup(std::vector<Staged> &group, GroupSaver::Sync sync)
+{
+    // A save that a later staged save of the same path replaces need not reach the disk. Only
+    // the very same path: two names that differ in case are two files where case counts.
+    std::unordered_map<QString, qsizetype> latest;
+    for (qsizetype i = qsizetype(group.size()) - 1; i >= 0; --i) {
+        Staged &save = group[size_t(i)];
+        if (save.temporary.isEmpty())
+            continue;
+        const auto [at, fresh] = latest.try_emplace(save.path, i);
+        if (!fresh) {
+            save.replacedBy = at->second;
+            durable::removeFile(save.temporary);
+        }
+    }
+    std::vector<Staged *> kept;
+    for (Staged &save : group) {
+        if (!save.temporary.isEmpty() && save.replacedBy < 0)
+            kept.push_back(&save);
+    }
+    const auto fail = [](Staged &save, const QString &reason) {
+        save.error = saveFailure(save.path, reason);
+        durable::removeFile(save.temporary);
+        save.temporary.clear();
+    };
+
+    if (sync == GroupSaver::Sync::FileSystem) {
+        std::unordered_map<QString, QString> synced; // folder -> reason
+        for (Staged *save : kept) {
+            const QString folder = folderOf(save->path);
+            auto at = synced.find(folder);
+            if (at == synced.end())
+                at = synced.emplace(folder, durable::syncFileSystem(folder)).first;
+            if (!at->second.isEmpty())
+                fail(*save, QStringLiteral("写入磁盘失败：%1").arg(at->second));
+        }
+    } else {
+        std::vector<QString> reasons(kept.size());
+        inParallel(qsizetype(kept.size()), [&](qsizetype i) {
+            reasons[size_t(i)] = durable::syncFileData(kept[size_t(i)]->temporary);
+        });
+        for (size_t i = 0; i < kept.size(); ++i) {
+            if (!reasons[i].isEmpty())
+                fail(*kept[i], QStringLiteral("写入磁盘失败：%1").arg(reasons[i]));
+        }
+    }
+
+    // In announcement order, which keeps the order of each path's saves.
+    std::unordered_map<QString, std::vector<Staged *>> renamed; // folder -> saves put in place
+    for (Staged *save : kept) {
+        if (save->temporary.isEmpty())
+            continue;
+        if (const QString reason = durable::replaceFile(save->temporary, save->path);
+            !reason.isEmpty()) {
+            fail(*save, QStringLiteral("临时文件无法改名到位：%1").arg(reason));
+            continue;
+        }
+        save->temporary.clear();
+        renamed[folderOf(save->path)].push_back(save);
+    }
+    for (const auto &[folder, saves] : renamed) {
+        if (const QString reason = durable::syncFolder(folder); !reason.isEmpty()) {
+            for (Staged *save : saves)
+                save->error =
+                    saveFailure(save->path, QStringLiteral("文件夹写入磁盘失败：%1").arg(reason));
+        }
+    }
+    for (Staged &save : group) {
+        if (save.replacedBy >= 0)
+            save.error = group[size_t(save.replacedBy)].error;
+    }
+}
+
+} // namespace
+
+GroupSaver::GroupSaver(Reporter report, Sync sync) : m_report(std::move(report)), m_sync(sync)
+{
+    m_committer = std::thread([this] { commitLoop(); });
+}
+
+GroupSaver::~GroupSaver()
+{
+    {
+        std::unique_lock lock(m_mutex);
+        m_flushing = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_reported == m_announced; });
+        m_stopping = true;
+    }
+    m_changed.notify_all();
+    m_committer.join();
+}
+
+qsizetype GroupSaver::announce(qsizetype order, const QString &path)
+{
+    const QString folder = QFileInfo(folderOf(path)).absoluteFilePath();
+    bool firstInFolder = false;
+    {
+        std::unique_lock lock(m_mutex);
+        if (!m_folders.contains(folder)) {
+            m_folders.insert(folder);
+            firstInFolder = true;
+        }
+    }
+    if (firstInFolder)
+        removeStaleTemporaries(folder);
+
+    Entry entry;
+    entry.order = order;
+    entry.path = path;
+    entry.key = path.toCaseFolded();
+    std::unique_lock lock(m_mutex);
+    const qsizetype slot = m_announced++;
+    m_lanes[entry.key].push_back(slot);
+    m_entries.emplace(slot, std::move(entry));
+    return slot;
+}
+
+void GroupSaver::stage(qsizetype slot, const QByteArray &bytes)
+{
+    QString path;
+    {
+        std::unique_lock lock(m_mutex);
+        path = m_entries.at(slot).path;
+    }
+    const QDir folder(folderOf(path));
+    QString reason;
+    for (int attempt = 0; attempt < NameAttempts; ++attempt) {
+        const QString temporary = folder.filePath(temporaryName());
+        const durable::NewFile written = durable::writeNewFile(temporary, bytes);
+        if (written.status == durable::NewFile::Status::Written) {
+            resolve(slot, State::Staged, temporary, {});
+            return;
+        }
+        if (written.status == durable::NewFile::Status::Failed) {
+            reason = written.reason;
+            break;
+        }
+        reason = QStringLiteral("临时文件名都已被占用");
+    }
+    resolve(slot, State::Failed, {}, saveFailure(path, reason));
+}
+
+void GroupSaver::abandon(qsizetype slot, const QString &reason)
+{
+    QString path;
+    {
+        std::unique_lock lock(m_mutex);
+        path = m_entries.at(slot).path;
+    }
+    resolve(slot, State::Failed, {}, saveFailure(path, reason));
+}
+
+void GroupSaver::resolve(qsizetype slot, State state, QString temporary, QString error)
+{
+    std::unique_lock lock(m_mutex);
+    Entry &entry = m_entries.at(slot);
+    entry.state = state;
+    entry.temporary = std::move(temporary);
+    entry.error = std::move(error);
+
+    // Hand on the saves of this path that now have every earlier one ready.
+    const auto lane = m_lanes.find(entry.key);
+    const bool wasEmpty = m_ready.empty();
+    std::deque<qsizetype> &waiting = lane->second;
+    while (!waiting.empty() && m_entries.at(waiting.front()).state != State::Announced) {
+        m_ready.push_back(waiting.front());
+        waiting.pop_front();
+    }
+    if (waiting.empty())
+        m_lanes.erase(lane);
+    if (wasEmpty && !m_ready.empty())
+        m_readySince = std::chrono::steady_clock::now();
+    m_changed.notify_all();
+}
+
+void GroupSaver::flush()
+{
+    std::unique_lock lock(m_mutex);
+    if (m_reported < m_announced)
+        m_flushing = true;
+    m_changed.notify_all();
+}
+
+void GroupSaver::commitLoop()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_changed.wait(lock, [this] { return m_stopping || !m_ready.empty(); });
+        if (m_ready.empty())
+            return; // stopping, and everything is reported
+        // Let the group fill, up to its bounds in count and in time.
+        m_changed.wait_until(lock, m_readySince + GroupDelay, [this] {
+            return m_flushing || qsizetype(m_ready.size()) >= GroupLimit;
+        });
+
+        std::vector<Staged> group;
+        const qsizetype count = std::min<qsizetype>(qsizetype(m_ready.size()), GroupLimit);
+        group.reserve(size_t(count));
+        for (qsizetype i = 0; i < count; ++i) {
+            const auto at = m_entries.find(m_ready.front());
+            m_ready.pop_front();
+            Entry &entry = at->second;
+            group.push_back({at->first, entry.order, std::move(entry.path),
+                             std::move(entry.temporary), std::move(entry.error)});
+            m_entries.erase(at);
+        }
+        if (!m_ready.empty())
+            m_readySince = std::chrono::steady_clock::now();
+        lock.unlock();
+
+        // Announcement order: the order of each path's saves, and of the renames.
+        std::sort(group.begin(), group.end(),
+                  [](const Staged &a, const Staged &b) { return a.slot < b.slot; });
+
+        commitGroup(group, m_sync);
+        for (const Staged &save : group)
+            m_report({save.order, save.path, save.error});
+
+        lock.lock();
+        m_reported += count;
+        if (m_reported == m_announced)
+            m_flushing = false;
+        m_changed.notify_all();
+    }
+}
+
+bool GroupSaver::isTemporaryName(const QString &name)
+{
+    return temporaryPattern().match(name).hasMatch();
+}
+
+void GroupSaver::removeStaleTemporaries(const QString &folder)
+{
+    const QDir dir(folder);
+    const QStringList names =
+        dir.entryList({QStringLiteral(".velmora-*.tmp")},
+                      QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    const qint64 self = QCoreApplication::applicationPid();
+    for (const QString &name : names) {
+        const QRegularExpressionMatch match = temporaryPattern().match(name);
+        if (!match.hasMatch())
+            continue;
+        bool valid = false;
+        const qint64 pid = match.captured(1).toLongLong(&valid);
+        if (valid && pid != self && !durable::processIsAlive(pid))
+            durable::removeFile(dir.filePath(name));
+    }
+}
+
+} // namespace velmora

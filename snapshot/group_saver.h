@@ -1,0 +1,113 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSet>
+#include <QString>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace velmora {
+
+// Saves many files so that each is durable before it counts as written, with one sync for a
+// whole group instead of one per file.
+//
+// Each file is first written to a temporary file beside its path, named ".velmora-<pid>-<n>.tmp"
+// (hidden, and never a picture's name). A group of staged files, up to GroupLimit of them or what
+// is staged within GroupDelay of the first, is made durable at once, renamed into place in the
+// order of announcement, and then each folder is synced once; only then is each file reported as
+// written. A crash at any moment leaves every destination either its old file or the new one,
+// whole; what it leaves besides are temporaries, which the next saver into the folder removes.
+//
+// Saves of one path (compared case-insensitively, for file systems that fold case) take effect
+// in the order they were announced; saves of different paths are independent, so files may be
+// staged in any order from any thread. Within one group, a save that a later save of the same
+// path replaces is never renamed into place: it is reported with the later save's outcome.
+class GroupSaver
+{
+public:
+    // How a group's data is made durable.
+    enum class Sync {
+        FileData,   // each file's data, from several threads at once (fdatasync, FlushFileBuffers)
+        FileSystem, // the whole file system in one call (Linux's syncfs); for measurements
+    };
+
+    // The outcome of one announced save. error is empty exactly when the file was written; else
+    // it names the path and the reason, as PictureBoxSaveJPG's errors do.
+    struct Result
+    {
+        qsizetype order = 0; // as announced
+        QString path;
+        QString error;
+    };
+    using Reporter = std::function<void(const Result &)>;
+
+    static constexpr qsizetype GroupLimit = 256;
+    static constexpr std::chrono::milliseconds GroupDelay{50};
+
+    // report is called once for every announced save, on the saver's own thread, without any of
+    // the saver's locks held, in order of announcement within a group.
+    explicit GroupSaver(Reporter report, Sync sync = Sync::FileData);
+    // Commits what is staged and waits until every announced save is reported: each one must
+    // have been staged or abandoned before.
+    ~GroupSaver();
+    GroupSaver(const GroupSaver &) = delete;
+    GroupSaver &operator=(const GroupSaver &) = delete;
+
+    // Announces the next save to path, in order; order is the caller's number for it (passed
+    // back in its Result). Returns the save's slot for stage() or abandon(). The first save into
+    // a folder removes the folder's stale temporaries first. Called from one thread at a time.
+    qsizetype announce(qsizetype order, const QString &path);
+    // Writes bytes to the slot's temporary file; the rest follows with its group. Any thread.
+    void stage(qsizetype slot, const QByteArray &bytes);
+    // The slot's file will not be written, for reason (without the path). Any thread.
+    void abandon(qsizetype slot, const QString &reason);
+    // Commits what is staged without waiting for the groups to fill, until every save announced
+    // so far is reported.
+    void flush();
+
+    // True for a name this saver gives its temporaries, by any process.
+    static bool isTemporaryName(const QString &name);
+    // Removes from folder the temporaries that processes which have ended left behind; nothing
+    // else is touched: no other name, nothing but a plain file, nothing of a running process.
+    static void removeStaleTemporaries(const QString &folder);
+
+private:
+    enum class State { Announced, Staged, Failed };
+    struct Entry
+    {
+        qsizetype order = 0;
+        QString path;
+        QString key; // the path, case-folded
+        QString temporary;
+        QString error;
+        State state = State::Announced;
+    };
+
+    void resolve(qsizetype slot, State state, QString temporary, QString error);
+    void commitLoop();
+
+    const Reporter m_report;
+    const Sync m_sync;
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::unordered_map<qsizetype, Entry> m_entries;             // slot -> save, until reported
+    std::unordered_map<QString, std::deque<qsizetype>> m_lanes; // key -> slots not yet ready
+    std::deque<qsizetype> m_ready; // slots whose earlier saves of the same path are all ready
+    std::chrono::steady_clock::time_point m_readySince;
+    QSet<QString> m_folders; // folders whose stale temporaries are gone
+    qsizetype m_announced = 0;
+    qsizetype m_reported = 0;
+    bool m_flushing = false;
+    bool m_stopping = false;
+    std::thread m_committer;
+};
+
+} // namespace velmora

@@ -1,0 +1,217 @@
+// velmora-cli batch killed outright (SIGKILL) at moments all through its run, over a folder of
+// pictures from an earlier run: what it leaves must be whole pictures, each the old or the new.
+#include "cli_runner.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <turbojpeg.h>
+
+#include <map>
+#include <optional>
+
+namespace {
+
+using velmora::test::Run;
+using velmora::test::runCli;
+
+constexpr int Pictures = 200;
+constexpr int Jobs = 4;
+
+QString account(int i)
+{
+    return u"0308%1"_qs.arg(i, 4, 10, QLatin1Char('0'));
+}
+
+// One record per account; edition changes every message, so old and new pictures differ.
+bool writeRecords(const QString &path, const QString &edition)
+{
+    QStringList lines;
+    for (int i = 0; i < Pictures; ++i)
+        lines.append(
+            uR"({"RecordID":%1,"Number":"13900000000","Message":"%2：用户编号：%3 地址：河西路%1号","Time":"2026-11-03 09:15:22","SendState":"发送成功"})"_qs
+                .arg(QString::number(i), edition, account(i)));
+    QFile file(path);
+    const QByteArray bytes = QStringEncoder("windows-936").encode(lines.join(u"\r\n") + u"\r\n"_qs);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+bool writeList(const QString &path)
+{
+    QByteArray list;
+    for (int i = 0; i < Pictures; ++i)
+        list += account(i).toLatin1() + "\r\n";
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(list) == list.size();
+}
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Every file's bytes by name.
+std::map<QString, QByteArray> filesIn(const QString &dir)
+{
+    std::map<QString, QByteArray> files;
+    for (const QString &name : QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        files[name] = bytesOf(QDir(dir).filePath(name));
+    return files;
+}
+
+// Every path under dir, besides skip, with a digest of what it holds.
+QStringList treeOf(const QString &dir, const QString &skip)
+{
+    QStringList tree;
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = QDir(dir).relativeFilePath(path);
+        if (relative == skip || relative.startsWith(skip + u'/'))
+            continue;
+        tree.append(relative + u' ' +
+                    QString::fromLatin1(
+                        QCryptographicHash::hash(bytesOf(path), QCryptographicHash::Sha1).toHex()));
+    }
+    tree.sort();
+    return tree;
+}
+
+// The whole picture decodes without an error or a warning (a truncated file warns).
+bool decodesFully(const QByteArray &jpeg)
+{
+    tjhandle handle = tjInitDecompress();
+    int width = 0, height = 0, subsampling = 0, colourspace = 0;
+    auto *data = reinterpret_cast<unsigned char *>(const_cast<char *>(jpeg.constData()));
+    bool ok = tjDecompressHeader3(handle, data, jpeg.size(), &width, &height, &subsampling,
+                                  &colourspace) == 0 &&
+              width == 873 && height == 343;
+    if (ok) {
+        std::vector<unsigned char> pixels(size_t(width) * size_t(height) * 3);
+        ok = tjDecompress2(handle, data, jpeg.size(), pixels.data(), width, 0, height, TJPF_RGB,
+                           TJFLAG_STOPONWARNING) == 0;
+    }
+    tjDestroy(handle);
+    return ok;
+}
+
+void copyFiles(const QString &from, const QString &to)
+{
+    QDir().mkpath(to);
+    for (const auto &[name, bytes] : filesIn(from)) {
+        QFile file(QDir(to).filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    }
+}
+
+} // namespace
+
+class TestCrash : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void killedBatchLeavesOldOrNew_data();
+    void killedBatchLeavesOldOrNew();
+    void nextBatchClearsTemporaries();
+
+private:
+    QString path(const QString &name) const { return m_tmp.filePath(name); }
+    QStringList batchArgs(const QString &records, const QString &out) const
+    {
+        return {u"batch"_qs, u"--records"_qs, path(records),         u"--out"_qs,
+                path(out),   u"--jobs"_qs,    QString::number(Jobs), path(u"list.txt"_qs)};
+    }
+
+    QTemporaryDir m_tmp;
+    std::map<QString, QByteArray> m_old, m_new;
+    qint64 m_runMs = 0; // how long a whole run of the new batch takes
+};
+
+void TestCrash::initTestCase()
+{
+    QVERIFY(m_tmp.isValid());
+    QVERIFY(writeRecords(path(u"old.txt"_qs), u"上期"_qs));
+    QVERIFY(writeRecords(path(u"new.txt"_qs), u"本期"_qs));
+    QVERIFY(writeList(path(u"list.txt"_qs)));
+    QVERIFY(QDir().mkpath(path(u"old"_qs)));
+    QVERIFY(QDir().mkpath(path(u"new"_qs)));
+    QCOMPARE(runCli(batchArgs(u"old.txt"_qs, u"old"_qs)).exitCode, 0);
+    QElapsedTimer run;
+    run.start();
+    QCOMPARE(runCli(batchArgs(u"new.txt"_qs, u"new"_qs)).exitCode, 0);
+    m_runMs = run.elapsed();
+    m_old = filesIn(path(u"old"_qs));
+    m_new = filesIn(path(u"new"_qs));
+    QCOMPARE(qsizetype(m_old.size()), Pictures);
+    QCOMPARE(qsizetype(m_new.size()), Pictures);
+    QVERIFY(m_old.begin()->second != m_new.begin()->second);
+}
+
+void TestCrash::killedBatchLeavesOldOrNew_data()
+{
+    // When the kill comes, as a share of a whole run: from the start to past its end.
+    QTest::addColumn<double>("share");
+    for (const double share : {0.0, 0.1, 0.25, 0.4, 0.55, 0.7, 0.85, 1.0})
+        QTest::newRow(qPrintable(u"at %1%"_qs.arg(share * 100))) << share;
+}
+
+void TestCrash::killedBatchLeavesOldOrNew()
+{
+    QFETCH(double, share);
+    const QString out = path(u"out"_qs);
+    QDir(out).removeRecursively();
+    copyFiles(path(u"old"_qs), out);
+    const QStringList before = treeOf(m_tmp.path(), u"out"_qs);
+
+    QProcess process;
+    velmora::test::startCli(process, batchArgs(u"new.txt"_qs, u"out"_qs));
+    QVERIFY(process.waitForStarted());
+    QThread::msleep(qint64(share * double(m_runMs)));
+    process.kill(); // SIGKILL
+    QVERIFY(process.waitForFinished());
+
+    static const QRegularExpression temporary(u"^\\.velmora-[0-9]+-[0-9]+\\.tmp$"_qs);
+    qsizetype fresh = 0;
+    for (const auto &[name, bytes] : filesIn(out)) {
+        if (temporary.match(name).hasMatch())
+            continue; // a crash may leave these; they never look like a picture
+        QVERIFY2(m_old.count(name) == 1, qPrintable(name));
+        QVERIFY2(decodesFully(bytes), qPrintable(name));
+        const bool isNew = bytes == m_new[name];
+        QVERIFY2(isNew || bytes == m_old[name], qPrintable(name));
+        fresh += isNew;
+    }
+    for (const auto &[name, bytes] : m_old)
+        QVERIFY2(QFileInfo::exists(QDir(out).filePath(name)), qPrintable(name));
+    QCOMPARE(treeOf(m_tmp.path(), u"out"_qs), before);
+    qInfo("%lld of %d pictures new", qlonglong(fresh), Pictures);
+}
+
+void TestCrash::nextBatchClearsTemporaries()
+{
+    // Whatever the kills left, a whole run then replaces every picture and the leftovers.
+    const QString out = path(u"out"_qs);
+    QVERIFY(QDir().mkpath(out));
+    QFile stale(QDir(out).filePath(u".velmora-2147483646-1.tmp"_qs));
+    QVERIFY(stale.open(QIODevice::WriteOnly) && stale.write("partial") == 7);
+    stale.close();
+
+    QCOMPARE(runCli(batchArgs(u"new.txt"_qs, u"out"_qs)).exitCode, 0);
+    QVERIFY(filesIn(out) == m_new);
+}
+
+QTEST_GUILESS_MAIN(TestCrash)
+#include "tst_crash.moc"

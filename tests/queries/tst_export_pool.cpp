@@ -1,0 +1,134 @@
+// ExportPool on its own: what it leaves when it is destroyed with work still queued, and what its
+// caller may do while it is blocked at the bound on pending pictures.
+#include "queries/export_pool.h"
+#include "records/record_fields.h"
+#include "snapshot/jpeg_writer.h"
+#include "snapshot/renderer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <map>
+
+using namespace velmora;
+
+namespace {
+
+RecordFields fieldsOf(int i)
+{
+    return recordFieldsOf(
+        uR"({"RecordID":%1,"Number":"13900000000","Message":"第 %1 条：用户编号：0308%1 地址：河西路","Time":"2026-11-03 09:15:22","SendState":"发送成功"})"_qs
+            .arg(i));
+}
+
+QImage testTemplate()
+{
+    QImage templ(CanvasWidth, CanvasHeight, QImage::Format_RGB888);
+    templ.fill(QColor(240, 244, 250));
+    return templ;
+}
+
+QByteArray pictureOf(int i, const QImage &templ)
+{
+    return encodeJpeg(RenderSnapshot(fieldsOf(i), templ), SnapshotQuality);
+}
+
+// Every file in dir, hidden ones included, by name.
+std::map<QString, QByteArray> filesIn(const QString &dir)
+{
+    std::map<QString, QByteArray> files;
+    for (const QString &name : QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        QFile file(QDir(dir).filePath(name));
+        files[name] = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    return files;
+}
+
+// Picture i goes to name (i % names) + ".jpg"; the file left for each name is its last picture's.
+std::map<QString, QByteArray> expectedFiles(int pictures, int names, const QImage &templ)
+{
+    std::map<QString, QByteArray> files;
+    for (int i = std::max(0, pictures - names); i < pictures; ++i)
+        files[u"%1.jpg"_qs.arg(i % names)] = pictureOf(i, templ);
+    return files;
+}
+
+} // namespace
+
+class TestExportPool : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void destroyedWithWorkQueued_data();
+    void destroyedWithWorkQueued();
+    void blockedAtPendingLimitWhileIdleRuns();
+};
+
+void TestExportPool::destroyedWithWorkQueued_data()
+{
+    QTest::addColumn<int>("jobs");
+    QTest::addColumn<int>("pictures");
+    QTest::addColumn<int>("names");
+
+    QTest::newRow("in the caller's thread") << 1 << 30 << 7;
+    QTest::newRow("four workers, names repeated") << 4 << 60 << 7;
+    QTest::newRow("more workers than pictures") << 16 << 10 << 10;
+    QTest::newRow("one name for every picture") << 4 << 60 << 1;
+}
+
+void TestExportPool::destroyedWithWorkQueued()
+{
+    QFETCH(int, jobs);
+    QFETCH(int, pictures);
+    QFETCH(int, names);
+    QTemporaryDir dir;
+    const QImage templ = testTemplate();
+
+    {
+        ExportPool pool(templ, jobs);
+        for (int i = 0; i < pictures; ++i)
+            pool.submit(i, fieldsOf(i), dir.filePath(u"%1.jpg"_qs.arg(i % names)), {});
+        // Destroyed without finish(): the queued pictures are still rendered and saved, durably.
+    }
+
+    // Every name holds its last picture, and no temporary is left behind.
+    QVERIFY(filesIn(dir.path()) == expectedFiles(pictures, names, templ));
+}
+
+void TestExportPool::blockedAtPendingLimitWhileIdleRuns()
+{
+    // Far more pictures than the pool lets wait, on two workers: submit() blocks for a while, and
+    // the caller's idle call, run meanwhile, may ask the pool for the latest canvas.
+    constexpr int Pictures = 700;
+    constexpr int Names = 5;
+    QTemporaryDir dir;
+    const QImage templ = testTemplate();
+    ExportPool pool(templ, 2);
+    qsizetype idleCalls = 0;
+    QImage shown;
+    const auto idle = [&] {
+        ++idleCalls;
+        if (QImage canvas = pool.takeLatestCanvas(); !canvas.isNull())
+            shown = canvas;
+    };
+
+    for (int i = 0; i < Pictures; ++i)
+        pool.submit(i, fieldsOf(i), dir.filePath(u"%1.jpg"_qs.arg(i % Names)), idle);
+    const qsizetype whileSubmitting = idleCalls;
+    pool.finish(idle);
+
+    QVERIFY(whileSubmitting > 0);
+    QVERIFY(!shown.isNull());
+    QCOMPARE(pool.failureCount(), 0);
+    QVERIFY(filesIn(dir.path()) == expectedFiles(Pictures, Names, templ));
+    // What the caller shows last is the last picture.
+    if (QImage last = pool.takeLatestCanvas(); !last.isNull())
+        shown = last;
+    QCOMPARE(shown, RenderSnapshot(fieldsOf(Pictures - 1), templ));
+}
+
+QTEST_MAIN(TestExportPool)
+#include "tst_export_pool.moc"

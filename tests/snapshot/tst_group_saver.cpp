@@ -1,0 +1,315 @@
+// The batch's durable saver: the order of one name's saves, what a failure reports, and which
+// leftover temporaries it clears away.
+#include "snapshot/group_saver.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <map>
+#include <mutex>
+#include <optional>
+
+using namespace velmora;
+
+namespace {
+
+// In a row's stage order: a barrier (see lastAnnouncedSaveStays).
+constexpr int Barrier = -1;
+
+// A pid no process can have: above every kernel's limit.
+constexpr qint64 EndedPid = 2147483646;
+
+struct Reported
+{
+    QString path;
+    QString error;
+};
+
+// Collects what a saver reports, from its thread.
+class Reports
+{
+public:
+    GroupSaver::Reporter reporter()
+    {
+        return [this](const GroupSaver::Result &result) {
+            std::lock_guard lock(m_mutex);
+            m_byOrder[result.order] = {result.path, result.error};
+        };
+    }
+    std::map<qsizetype, Reported> byOrder() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_byOrder;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::map<qsizetype, Reported> m_byOrder;
+};
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// "name:content" for every plain file in dir, hidden ones included, sorted by name.
+QStringList contentsOf(const QString &dir)
+{
+    QStringList files;
+    for (const QString &name :
+         QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+        QFile file(QDir(dir).filePath(name));
+        files.append(
+            name + u':' +
+            (file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : u"?"_qs));
+    }
+    return files;
+}
+
+} // namespace
+
+class TestGroupSaver : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_tmp.emplace();
+        QVERIFY(m_tmp->isValid());
+    }
+
+    void lastAnnouncedSaveStays_data();
+    void lastAnnouncedSaveStays();
+    void failureNamesPathAndReason_data();
+    void failureNamesPathAndReason();
+    void removesOnlyStaleTemporaries_data();
+    void removesOnlyStaleTemporaries();
+
+private:
+    std::optional<QTemporaryDir> m_tmp;
+};
+
+void TestGroupSaver::lastAnnouncedSaveStays_data()
+{
+    QTest::addColumn<QStringList>("saves");     // "name:content", in announcement order
+    QTest::addColumn<QList<int>>("stageOrder"); // the saves' indexes as they are staged
+    QTest::addColumn<QList<int>>("abandoned");  // abandoned instead of staged
+    QTest::addColumn<QStringList>("files");     // what the folder holds at the end
+    QTest::addColumn<QList<int>>("failed");     // the saves reported as not written
+
+    QTest::newRow("one name staged backwards: the last announced stays")
+        << QStringList{u"a.jpg:1"_qs, u"a.jpg:2"_qs, u"a.jpg:3"_qs} << QList<int>{2, 1, 0}
+        << QList<int>{} << QStringList{u"a.jpg:3"_qs} << QList<int>{};
+    QTest::newRow("two names interleaved and staged out of order")
+        << QStringList{u"a.jpg:1"_qs, u"b.jpg:1"_qs, u"a.jpg:2"_qs, u"b.jpg:2"_qs}
+        << QList<int>{3, 0, 2, 1} << QList<int>{} << QStringList{u"a.jpg:2"_qs, u"b.jpg:2"_qs}
+        << QList<int>{};
+    QTest::newRow("one name staged backwards, each in a group of its own")
+        << QStringList{u"a.jpg:1"_qs, u"a.jpg:2"_qs, u"a.jpg:3"_qs}
+        << QList<int>{2, Barrier, 1, Barrier, 0} << QList<int>{} << QStringList{u"a.jpg:3"_qs}
+        << QList<int>{};
+    QTest::newRow("an earlier save still to come holds back only its own name")
+        << QStringList{u"a.jpg:1"_qs, u"b.jpg:1"_qs, u"a.jpg:2"_qs} << QList<int>{2, 1, Barrier, 0}
+        << QList<int>{} << QStringList{u"a.jpg:2"_qs, u"b.jpg:1"_qs} << QList<int>{};
+    QTest::newRow("last save abandoned: the one before stays")
+        << QStringList{u"a.jpg:1"_qs, u"a.jpg:2"_qs} << QList<int>{1, 0} << QList<int>{1}
+        << QStringList{u"a.jpg:1"_qs} << QList<int>{1};
+    QTest::newRow("first save abandoned: the later one is written")
+        << QStringList{u"a.jpg:1"_qs, u"a.jpg:2"_qs} << QList<int>{1, 0} << QList<int>{0}
+        << QStringList{u"a.jpg:2"_qs} << QList<int>{0};
+    QTest::newRow("names differing in case are two files where case counts")
+        << QStringList{u"A.jpg:1"_qs, u"a.jpg:2"_qs} << QList<int>{1, 0} << QList<int>{}
+        << QStringList{u"A.jpg:1"_qs, u"a.jpg:2"_qs} << QList<int>{};
+    QTest::newRow("an existing file is replaced")
+        << QStringList{u"old.jpg:new"_qs} << QList<int>{0} << QList<int>{}
+        << QStringList{u"old.jpg:new"_qs} << QList<int>{};
+}
+
+void TestGroupSaver::lastAnnouncedSaveStays()
+{
+    QFETCH(QStringList, saves);
+    QFETCH(QList<int>, stageOrder);
+    QFETCH(QList<int>, abandoned);
+    QFETCH(QStringList, files);
+    QFETCH(QList<int>, failed);
+    const QString dir = m_tmp->path();
+    QVERIFY(writeBytes(QDir(dir).filePath(u"old.jpg"_qs), "old"));
+    if (saves.contains(u"A.jpg:1"_qs) && QFile::exists(QDir(dir).filePath(u"OLD.jpg"_qs)))
+        QSKIP("this file system folds case");
+
+    // A barrier is a save of a name of its own, waited for until it is reported: what is ready
+    // before it has been committed in its group or an earlier one.
+    const qsizetype barriers = stageOrder.count(Barrier);
+    Reports reports;
+    {
+        GroupSaver saver(reports.reporter());
+        QList<qsizetype> slotOf;
+        for (qsizetype i = 0; i < saves.size(); ++i)
+            slotOf.append(saver.announce(i, QDir(dir).filePath(saves[i].section(u':', 0, 0))));
+        for (qsizetype b = 0; b < barriers; ++b)
+            slotOf.append(
+                saver.announce(saves.size() + b, QDir(dir).filePath(u"barrier%1.jpg"_qs.arg(b))));
+        qsizetype nextBarrier = saves.size();
+        for (const int i : stageOrder) {
+            if (i == Barrier) {
+                const qsizetype order = nextBarrier++;
+                saver.stage(slotOf[order], "b");
+                saver.flush();
+                QTRY_VERIFY(reports.byOrder().count(order) == 1);
+            } else if (abandoned.contains(i)) {
+                saver.abandon(slotOf[i], u"given up"_qs);
+            } else {
+                saver.stage(slotOf[i], saves[i].section(u':', 1).toUtf8());
+            }
+        }
+    }
+
+    QStringList expected = files;
+    if (!expected.contains(u"old.jpg:new"_qs))
+        expected.append(u"old.jpg:old"_qs);
+    for (qsizetype b = 0; b < barriers; ++b)
+        expected.append(u"barrier%1.jpg:b"_qs.arg(b));
+    expected.sort();
+    QCOMPARE(contentsOf(dir), expected);
+    const std::map<qsizetype, Reported> reported = reports.byOrder();
+    QCOMPARE(qsizetype(reported.size()), saves.size() + barriers);
+    for (const auto &[order, result] : reported) {
+        if (order >= saves.size()) {
+            QCOMPARE(result.error, QString());
+            continue;
+        }
+        QCOMPARE(result.path, QDir(dir).filePath(saves[order].section(u':', 0, 0)));
+        QVERIFY2(result.error.isEmpty() != failed.contains(int(order)), qPrintable(result.error));
+        if (!result.error.isEmpty())
+            QVERIFY2(result.error.contains(u"given up"), qPrintable(result.error));
+    }
+}
+
+void TestGroupSaver::failureNamesPathAndReason_data()
+{
+    QTest::addColumn<QStringList>("names"); // in announcement order, under the test's folder
+    QTest::addColumn<QStringList>("files"); // the plain files the test's folder holds at the end
+    QTest::addColumn<QList<int>>("failed");
+    QTest::addColumn<QString>("reason"); // what each failure's error holds besides the path
+
+    // Windows words these reasons its own way; there the path is checked alone.
+    const auto systemReason = [](int error) {
+#ifdef Q_OS_WIN
+        Q_UNUSED(error);
+        return QString();
+#else
+        return qt_error_string(error);
+#endif
+    };
+
+    // A folder stands where "taken.jpg" should go: no rename can replace it.
+    QTest::newRow("folder missing")
+        << QStringList{u"missing/a.jpg"_qs, u"b.jpg"_qs} << QStringList{u"b.jpg"_qs}
+        << QList<int>{0} << systemReason(ENOENT);
+    QTest::newRow("a folder in the picture's place; the others are written")
+        << QStringList{u"a.jpg"_qs, u"taken.jpg"_qs, u"b.jpg"_qs}
+        << QStringList{u"a.jpg"_qs, u"b.jpg"_qs} << QList<int>{1} << systemReason(EISDIR);
+    QTest::newRow("a save replaced by a later one that fails reports the later's failure")
+        << QStringList{u"taken.jpg"_qs, u"a.jpg"_qs, u"taken.jpg"_qs} << QStringList{u"a.jpg"_qs}
+        << QList<int>{0, 2} << systemReason(EISDIR);
+}
+
+void TestGroupSaver::failureNamesPathAndReason()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, files);
+    QFETCH(QList<int>, failed);
+    QFETCH(QString, reason);
+    const QDir dir(m_tmp->path());
+    QVERIFY(dir.mkpath(u"taken.jpg/inside"_qs));
+
+    Reports reports;
+    {
+        GroupSaver saver(reports.reporter());
+        QList<qsizetype> slotOf;
+        for (qsizetype i = 0; i < names.size(); ++i)
+            slotOf.append(saver.announce(i, dir.filePath(names[i])));
+        for (qsizetype i = 0; i < names.size(); ++i)
+            saver.stage(slotOf[i], "picture");
+    }
+
+    QCOMPARE(dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name), files);
+    QVERIFY(QFileInfo(dir.filePath(u"taken.jpg/inside"_qs)).isDir());
+    for (const auto &[order, result] : reports.byOrder()) {
+        if (!failed.contains(int(order))) {
+            QCOMPARE(result.error, QString());
+            continue;
+        }
+        QVERIFY2(result.error.contains(QDir::toNativeSeparators(dir.filePath(names[order]))),
+                 qPrintable(result.error));
+        QVERIFY2(result.error.contains(reason), qPrintable(result.error));
+    }
+}
+
+void TestGroupSaver::removesOnlyStaleTemporaries_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("removed");
+
+    const QString ended = QString::number(EndedPid);
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    QTest::newRow("an ended process's temporary") << u".velmora-%1-7.tmp"_qs.arg(ended) << true;
+    QTest::newRow("this process's own temporary") << u".velmora-%1-7.tmp"_qs.arg(self) << false;
+    QTest::newRow("a running process's temporary") << u".velmora-@child-7.tmp"_qs << false;
+    QTest::newRow("a picture named like a temporary")
+        << u".velmora-%1-7.tmp.jpg"_qs.arg(ended) << false;
+    QTest::newRow("not hidden") << u"velmora-%1-7.tmp"_qs.arg(ended) << false;
+    QTest::newRow("no number") << u".velmora-%1-.tmp"_qs.arg(ended) << false;
+    QTest::newRow("other letters in the number") << u".velmora-%1-7x.tmp"_qs.arg(ended) << false;
+    QTest::newRow("another program's temporary") << u".other-%1-7.tmp"_qs.arg(ended) << false;
+    QTest::newRow("longer extension") << u".velmora-%1-7.tmpx"_qs.arg(ended) << false;
+}
+
+void TestGroupSaver::removesOnlyStaleTemporaries()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, removed);
+    const QDir dir(m_tmp->path());
+    // @child: a process started here, which waits on its input until the test ends.
+    QProcess child;
+    if (name.contains(u"@child")) {
+#ifdef Q_OS_WIN
+        child.start(u"cmd.exe"_qs, {u"/c"_qs, u"pause"_qs});
+#else
+        child.start(u"cat"_qs, {});
+#endif
+        QVERIFY(child.waitForStarted());
+        name.replace(u"@child"_qs, QString::number(child.processId()));
+    }
+    QVERIFY(writeBytes(dir.filePath(name), "left"));
+    // Nothing but a plain file goes: a folder of the same name stays, as does what it holds.
+    const QString folder = u".velmora-%1-8.tmp"_qs.arg(EndedPid);
+    QVERIFY(dir.mkpath(folder + u"/inside"_qs));
+
+    Reports reports;
+    {
+        GroupSaver saver(reports.reporter());
+        saver.stage(saver.announce(0, dir.filePath(u"0308001.jpg"_qs)), "picture");
+    }
+
+    QStringList expected{u"0308001.jpg:picture"_qs};
+    if (!removed)
+        expected.append(name + u":left"_qs);
+    expected.sort();
+    QCOMPARE(contentsOf(dir.path()), expected);
+    QVERIFY(QFileInfo(dir.filePath(folder + u"/inside"_qs)).isDir());
+    if (child.state() != QProcess::NotRunning) {
+        child.kill();
+        child.waitForFinished();
+    }
+}
+
+QTEST_GUILESS_MAIN(TestGroupSaver)
+#include "tst_group_saver.moc"
