@@ -132,22 +132,29 @@ void TestFastBatch::matcherAgreesWithLoop()
 void TestFastBatch::parallelWritesSameFiles_data()
 {
     QTest::addColumn<bool>("outBlocked");
-    QTest::newRow("pictures written") << false;
-    QTest::newRow("every save fails") << true;
+    QTest::addColumn<QString>("numberHead"); // put before every line's telephone number
+    QTest::newRow("pictures written") << false << QString();
+    QTest::newRow("every save fails") << true << QString();
+    // A single-line value longer than 1,024 code units whose first 1,024 draw nothing is
+    // measured, by the scan thread and by the workers at once.
+    QTest::newRow("values measured while the workers draw")
+        << false << QString(1500, QChar(0x200B));
 }
 
 void TestFastBatch::parallelWritesSameFiles()
 {
     QFETCH(bool, outBlocked);
+    QFETCH(QString, numberHead);
 
     // Forty lines, a handful of accounts, each on several lines: repeated names are saved many
     // times over, and the file left must be the last line's.
     QStringList lines;
     for (int i = 0; i < 40; ++i) {
         lines.append(
-            uR"({"RecordID":%1,"Number":"1390000%1","Message":"用户编号：0308%2 地址：河西路%1号","Time":"2026-11-03","SendState":"发送成功"})"_qs
+            uR"({"RecordID":%1,"Number":"%3 1390000%1","Message":"用户编号：0308%2 地址：河西路%1号","Time":"2026-11-03","SendState":"发送成功"})"_qs
                 .arg(i)
-                .arg(i % 7, 3, 10, QLatin1Char('0')));
+                .arg(i % 7, 3, 10, QLatin1Char('0'))
+                .arg(numberHead));
     }
     const RecordText records(lines.join(u"\r\n"));
     QString clipboard = u"用户编号\r\n0308\r\n"_qs;
