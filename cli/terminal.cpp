@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#ifdef _WIN32
+#ifdef Q_OS_WIN
 #include <io.h>
 #include <windows.h>
 #else
@@ -14,7 +14,7 @@ namespace velmora::cli {
 
 bool stderrIsTerminal()
 {
-#ifdef _WIN32
+#ifdef Q_OS_WIN
     return _isatty(_fileno(stderr)) != 0;
 #else
     return isatty(fileno(stderr)) != 0;
@@ -35,7 +35,7 @@ void writeStderr(QByteArrayView bytes)
 
 void speakUtf8()
 {
-#ifdef _WIN32
+#ifdef Q_OS_WIN
     // Only a console window has a code page; a pipe or file takes the bytes as they come.
     SetConsoleOutputCP(CP_UTF8);
 #endif

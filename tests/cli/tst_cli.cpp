@@ -1,10 +1,10 @@
 // velmora-cli as a script sees it: exit statuses, standard output and the files it leaves.
 #include "cli_runner.h"
+#include "support/files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -15,35 +15,10 @@ namespace {
 using velmora::test::Run;
 using velmora::test::runCli;
 
-QString rec(int id, const QString &account, const QString &number = u"13900000000"_qs)
-{
-    return uR"({"RecordID":%1,"Number":"%2","Message":"尊敬的用户，您本月水费已出账。用户编号：%3 地址：河西路%1号","Time":"2026-11-03 09:15:22","SendState":"发送成功"})"_qs
-        .arg(QString::number(id), number, account);
-}
-
-// Writes lines as the record file holds them: code page 936, CR LF.
-bool writeRecords(const QString &path, const QStringList &lines)
-{
-    QStringEncoder gbk("windows-936");
-    if (!gbk.isValid())
-        return false;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = gbk.encode(lines.join(u"\r\n") + u"\r\n"_qs);
-    return file.write(bytes) == bytes.size();
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QStringList filesIn(const QString &dir)
-{
-    return QDir(dir).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-}
+using velmora::test::filesIn;
+using velmora::test::recordLine;
+using velmora::test::writeBytes;
+using velmora::test::writeRecords;
 
 QString absolute(const QString &path)
 {
@@ -85,8 +60,8 @@ void TestCli::init()
     m_records = path(u"Velmora.txt"_qs);
     m_out = path(u"out"_qs);
     QVERIFY(QDir().mkpath(m_out));
-    QVERIFY(writeRecords(m_records, {rec(1, u"0308001"_qs), QString(), rec(2, u"0308002"_qs),
-                                     rec(3, u"0308003"_qs)}));
+    QVERIFY(writeRecords(m_records, {recordLine(1, u"0308001"_qs), QString(), recordLine(2, u"0308002"_qs),
+                                     recordLine(3, u"0308003"_qs)}));
     // A folder below a regular file can be neither made nor written, not even by root.
     QVERIFY(writeBytes(path(u"blocker"_qs), "x"));
 }
@@ -180,8 +155,8 @@ void TestCli::query()
     QFETCH(int, exitCode);
     QFETCH(QString, picture);
     QFETCH(QString, errorHolds);
-    QVERIFY(writeRecords(m_records, {rec(1, u"0308001"_qs), QString(), rec(2, u"0308002"_qs),
-                                     rec(3, u"0308003"_qs), rec(4, u"../0308evil"_qs)}));
+    QVERIFY(writeRecords(m_records, {recordLine(1, u"0308001"_qs), QString(), recordLine(2, u"0308002"_qs),
+                                     recordLine(3, u"0308003"_qs), recordLine(4, u"../0308evil"_qs)}));
 
     const Run run = runCli({u"query"_qs, u"--records"_qs, m_records, u"--out"_qs, path(out), text});
 
@@ -262,8 +237,8 @@ void TestCli::longRecordText()
     QStringList lines;
     lines.reserve(Lines);
     for (int i = 0; i < Lines - 1; ++i)
-        lines.append(rec(i, u"1234"_qs + QString::number(i)));
-    lines.append(rec(Lines - 1, u"03089999"_qs));
+        lines.append(recordLine(i, u"1234"_qs + QString::number(i)));
+    lines.append(recordLine(Lines - 1, u"03089999"_qs));
     QVERIFY(writeRecords(m_records, lines));
 
     const Run query =
@@ -284,8 +259,8 @@ void TestCli::repeatedEntryLeavesLastLine()
 {
     // 0308001 stands in lines 0, 2 and 3; each line's number picks it out alone for a query.
     QVERIFY(writeRecords(
-        m_records, {rec(1, u"0308001"_qs, u"0308-n1"_qs), rec(2, u"0308002"_qs, u"0308-n2"_qs),
-                    rec(3, u"0308001"_qs, u"0308-n3"_qs), rec(4, u"0308001"_qs, u"0308-n4"_qs)}));
+        m_records, {recordLine(1, u"0308001"_qs, u"0308-n1"_qs), recordLine(2, u"0308002"_qs, u"0308-n2"_qs),
+                    recordLine(3, u"0308001"_qs, u"0308-n3"_qs), recordLine(4, u"0308001"_qs, u"0308-n4"_qs)}));
     const Run batch =
         runCli({u"batch"_qs, u"--records"_qs, m_records, u"--out"_qs, m_out}, "0308001\r\n");
     QCOMPARE(batch.exitCode, 0);

@@ -3,6 +3,7 @@
 // cut short, and a record file that changes under it. Whatever it is given, it must not crash or
 // hang, write outside --out, lose an earlier picture or report a failure as success.
 #include "cli_runner.h"
+#include "support/files.h"
 
 #include "assets/assets.h"
 #include "records/record_fields.h"
@@ -15,7 +16,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
-#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -68,10 +68,13 @@ QString memoryCap()
     return u"ulimit -v %1;"_qs.arg(AddressSpaceKiB);
 }
 
+using test::fileBytes;
+using test::writeBytes;
+using test::writeRecords;
+
 QByteArray gbk(const QString &text)
 {
-    QStringEncoder encoder("windows-936");
-    return encoder.encode(text);
+    return test::recordBytes(text);
 }
 
 // Record file bytes together with the text they decode to, built from pieces.
@@ -100,33 +103,17 @@ Text raw(const QByteArray &bytes, const QString &decoded)
     return {bytes, decoded};
 }
 
-QString recordLine(int id, const QString &account, const QString &message = {})
+// A record line whose telephone number "0308-n<id>" picks it out alone; message ends the
+// message text.
+QString numberedLine(int id, const QString &account, const QString &message = {})
 {
-    return uR"({"RecordID":%1,"Number":"0308-n%1","Message":"用户编号：%2 地址：河西路%1号%3","Time":"2026-11-03 09:15:22","SendState":"发送成功"})"_qs
-        .arg(QString::number(id), account, message);
+    return test::recordLine(id, account, u"0308-n%1"_qs.arg(id), message);
 }
 
 QStringList standardLines()
 {
-    return {recordLine(1, u"0308001"_qs), QString(), recordLine(2, u"0308002"_qs),
-            recordLine(3, u"0308003"_qs)};
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-bool writeRecords(const QString &path, const QStringList &lines)
-{
-    return writeBytes(path, gbk(lines.join(u"\r\n") + u"\r\n"_qs));
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return {numberedLine(1, u"0308001"_qs), QString(), numberedLine(2, u"0308002"_qs),
+            numberedLine(3, u"0308003"_qs)};
 }
 
 // What velmora-cli must have written for a record line: its fields drawn on the template,
@@ -259,8 +246,8 @@ void TestHostile::damagedRecordFile_data()
     QTest::addColumn<qsizetype>("caption");
 
     const Text crlf = chars(u"\r\n"_qs);
-    const QString first = recordLine(1, u"0308001"_qs);
-    const QString second = recordLine(2, u"0308002"_qs);
+    const QString first = numberedLine(1, u"0308001"_qs);
+    const QString second = numberedLine(2, u"0308002"_qs);
 
     {
         // Lead bytes without a valid trail byte, a GB 18030 four-byte sequence (not code page
@@ -289,8 +276,8 @@ void TestHostile::damagedRecordFile_data()
     {
         QStringList lines;
         for (int i = 0; i < 199999; ++i)
-            lines.append(recordLine(i, u"1234%1"_qs.arg(i, 6, 10, QChar(u'0'))));
-        lines.append(recordLine(199999, u"03089999"_qs));
+            lines.append(numberedLine(i, u"1234%1"_qs.arg(i, 6, 10, QChar(u'0'))));
+        lines.append(numberedLine(199999, u"03089999"_qs));
         QTest::newRow("200,000 lines, the match last")
             << gbk(lines.join(u"\r\n")) << u"03089999"_qs << 0 << lines.last() << qsizetype(199999);
     }
@@ -304,7 +291,7 @@ void TestHostile::damagedRecordFile_data()
     {
         // The byte-order mark is decoded like any bytes: EF BB is 锘, and BF takes the '{'.
         const Text line =
-            raw("\xEF\xBB\xBF{", u"锘縶"_qs) + chars(recordLine(1, u"0308001"_qs).sliced(1));
+            raw("\xEF\xBB\xBF{", u"锘縶"_qs) + chars(numberedLine(1, u"0308001"_qs).sliced(1));
         const Text file = line + crlf + chars(second) + crlf;
         // Found only with the characters the mark became at the start of the first line.
         const QString search = line.text.first(line.text.indexOf(u"0308001") + 7);
@@ -465,7 +452,7 @@ void TestHostile::accountNumberThatIsNoFileName()
     QFETCH(QString, shown);
     account.replace(u'@', m_tmp->path());
     shown.replace(u'@', m_tmp->path());
-    QVERIFY(writeRecords(m_records, standardLines() << recordLine(9, account)));
+    QVERIFY(writeRecords(m_records, standardLines() << numberedLine(9, account)));
     const QStringList before = everythingUnder(m_tmp->path());
 
     const Run run =
@@ -602,7 +589,7 @@ void TestHostile::saveCutShort()
     QFETCH(QString, command);
     QVERIFY(writeRecords(m_records, standardLines()));
     const QString picture = QDir(m_out).filePath(u"0308001.jpg"_qs);
-    const QByteArray earlier = pictureOf(recordLine(3, u"0308003"_qs));
+    const QByteArray earlier = pictureOf(numberedLine(3, u"0308003"_qs));
     QVERIFY(earlier.size() > FileSizeKiB * 1024);
     QVERIFY(writeBytes(picture, earlier));
 
@@ -649,9 +636,9 @@ void TestHostile::recordFileChangesAfterLoad()
     if (change == u"delete") {
         QVERIFY(QFile::remove(m_records));
     } else if (change == u"rewrite") {
-        QVERIFY(writeRecords(m_records, {recordLine(1, u"0308001"_qs, u"（改）"_qs), QString(),
-                                         recordLine(3, u"0308003"_qs, u"（改）"_qs),
-                                         recordLine(4, u"0308004"_qs)}));
+        QVERIFY(writeRecords(m_records, {numberedLine(1, u"0308001"_qs, u"（改）"_qs), QString(),
+                                         numberedLine(3, u"0308003"_qs, u"（改）"_qs),
+                                         numberedLine(4, u"0308004"_qs)}));
     } else if (change == u"empty") {
         QVERIFY(writeBytes(m_records, {}));
     } else {
