@@ -8,6 +8,20 @@
 
 namespace velmora::test {
 
+// True in a build under AddressSanitizer, which reserves terabytes of address space: there a cap
+// on the address space (ulimit -v) would stop velmora-cli before it starts.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool AddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool AddressSanitizer = true;
+#else
+inline constexpr bool AddressSanitizer = false;
+#endif
+#else
+inline constexpr bool AddressSanitizer = false;
+#endif
+
 struct Run
 {
     int exitCode = -1; // -1: crashed, killed or timed out
@@ -52,10 +66,18 @@ inline Run finish(QProcess &process)
     return run;
 }
 
-// Runs velmora-cli to its end with input on its standard input.
-inline Run runCli(const QStringList &args, const QByteArray &input = {}, const QString &limits = {})
+// Runs velmora-cli to its end with input on its standard input, without the environment
+// variables named in unset.
+inline Run runCli(const QStringList &args, const QByteArray &input = {}, const QString &limits = {},
+                  const QStringList &unset = {})
 {
     QProcess process;
+    if (!unset.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const QString &name : unset)
+            environment.remove(name);
+        process.setProcessEnvironment(environment);
+    }
     startCli(process, args, limits);
     if (!process.waitForStarted())
         return {};

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <optional>
 
@@ -14,6 +15,12 @@ namespace {
 
 using velmora::test::Run;
 using velmora::test::runCli;
+
+// The most threads --jobs takes: four for each core.
+int maxJobs()
+{
+    return 4 * std::max(1, QThread::idealThreadCount());
+}
 
 using velmora::test::filesIn;
 using velmora::test::recordLine;
@@ -36,8 +43,13 @@ private slots:
     void usageErrors_data();
     void usageErrors();
     void help();
-    void missingInput_data();
-    void missingInput();
+    void version();
+    void unusableInput_data();
+    void unusableInput();
+    void refused_data();
+    void refused();
+    void threadsCannotStart();
+    void noWarningUnrelatedToTheJob();
     void query_data();
     void query();
     void batch_data();
@@ -60,8 +72,8 @@ void TestCli::init()
     m_records = path(u"Velmora.txt"_qs);
     m_out = path(u"out"_qs);
     QVERIFY(QDir().mkpath(m_out));
-    QVERIFY(writeRecords(m_records, {recordLine(1, u"0308001"_qs), QString(), recordLine(2, u"0308002"_qs),
-                                     recordLine(3, u"0308003"_qs)}));
+    QVERIFY(writeRecords(m_records, {recordLine(1, u"0308001"_qs), QString(),
+                                     recordLine(2, u"0308002"_qs), recordLine(3, u"0308003"_qs)}));
     // A folder below a regular file can be neither made nor written, not even by root.
     QVERIFY(writeBytes(path(u"blocker"_qs), "x"));
 }
@@ -78,6 +90,11 @@ void TestCli::usageErrors_data()
     QTest::newRow("option without value") << QStringList{u"query"_qs, u"0308"_qs, u"--out"_qs};
     QTest::newRow("jobs not a number") << QStringList{u"batch"_qs, u"--jobs"_qs, u"many"_qs};
     QTest::newRow("jobs given to query") << QStringList{u"query"_qs, u"--jobs=2"_qs, u"0308"_qs};
+    QTest::newRow("jobs zero") << QStringList{u"batch"_qs, u"--jobs"_qs, u"0"_qs};
+    QTest::newRow("jobs above four per core")
+        << QStringList{u"batch"_qs, u"--jobs=%1"_qs.arg(maxJobs() + 1)};
+    QTest::newRow("jobs far above four per core")
+        << QStringList{u"batch"_qs, u"--jobs"_qs, u"100000"_qs};
     QTest::newRow("batch with two lists") << QStringList{u"batch"_qs, u"a.txt"_qs, u"b.txt"_qs};
 }
 
@@ -102,7 +119,15 @@ void TestCli::help()
     }
 }
 
-void TestCli::missingInput_data()
+void TestCli::version()
+{
+    const Run run = runCli({u"--version"_qs});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, u"velmora-cli " VELMORA_VERSION "\n"_qs);
+    QCOMPARE(run.err, QString());
+}
+
+void TestCli::unusableInput_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("named");
@@ -115,12 +140,21 @@ void TestCli::missingInput_data()
     QTest::newRow("list missing") << QStringList{u"batch"_qs, u"--records"_qs, u"@/Velmora.txt"_qs,
                                                  u"@/none.txt"_qs}
                                   << u"@/none.txt"_qs;
+    // Root reads whatever its permission bits say, so these are files that refuse root too.
+    QTest::newRow("record file that opens but cannot be read")
+        << QStringList{u"query"_qs, u"--records"_qs, u"/proc/self/mem"_qs, u"0308001"_qs}
+        << u"/proc/self/mem"_qs;
+    QTest::newRow("record file that cannot be opened for reading")
+        << QStringList{u"query"_qs, u"--records"_qs, u"/proc/sys/vm/drop_caches"_qs, u"0308001"_qs}
+        << u"/proc/sys/vm/drop_caches"_qs;
 }
 
-void TestCli::missingInput()
+void TestCli::unusableInput()
 {
     QFETCH(QStringList, args);
     QFETCH(QString, named);
+    if (named.startsWith(u"/proc/") && !QFileInfo(named).isFile())
+        QSKIP("the fixture is a Linux /proc file");
     QVERIFY(writeBytes(path(u"list.txt"_qs), "0308001\r\n"));
     args.replaceInStrings(u"@"_qs, m_tmp->path());
     const Run run = runCli(args + QStringList{u"--out"_qs, m_out});
@@ -155,8 +189,9 @@ void TestCli::query()
     QFETCH(int, exitCode);
     QFETCH(QString, picture);
     QFETCH(QString, errorHolds);
-    QVERIFY(writeRecords(m_records, {recordLine(1, u"0308001"_qs), QString(), recordLine(2, u"0308002"_qs),
-                                     recordLine(3, u"0308003"_qs), recordLine(4, u"../0308evil"_qs)}));
+    QVERIFY(writeRecords(m_records,
+                         {recordLine(1, u"0308001"_qs), QString(), recordLine(2, u"0308002"_qs),
+                          recordLine(3, u"0308003"_qs), recordLine(4, u"../0308evil"_qs)}));
 
     const Run run = runCli({u"query"_qs, u"--records"_qs, m_records, u"--out"_qs, path(out), text});
 
@@ -183,25 +218,29 @@ void TestCli::batch_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("summary");
     QTest::addColumn<QStringList>("pictures");
+    QTest::addColumn<int>("jobs");
 
     const QByteArray column =
         "\xe7\x94\xa8\xe6\x88\xb7\xe7\xbc\x96\xe5\x8f\xb7\r\n0308001\r\n0308003\r\n0308777\r\n";
     const QStringList two{u"0308001.jpg"_qs, u"0308003.jpg"_qs};
     QTest::newRow("spreadsheet column in a file")
-        << column << false << u"out"_qs << 0 << u"执行完成，共找到2条/共3条！"_qs << two;
+        << column << false << u"out"_qs << 0 << u"执行完成，共找到2条/共3条！"_qs << two << 2;
     QTest::newRow("list on standard input with LF ends")
         << QByteArray("0308001\n0308003\n") << true << u"out"_qs << 0
-        << u"执行完成，共找到2条/共3条！"_qs << two;
+        << u"执行完成，共找到2条/共3条！"_qs << two << 2;
     QTest::newRow("list with a BOM") << QByteArray("\xef\xbb\xbf"
                                                    "0308001\r\n")
                                      << false << u"out"_qs << 0 << u"执行完成，共找到1条/共3条！"_qs
-                                     << QStringList{u"0308001.jpg"_qs};
+                                     << QStringList{u"0308001.jpg"_qs} << 2;
     QTest::newRow("nothing found") << QByteArray("0308999\r\n") << true << u"out"_qs << 0
-                                   << u"执行完成，共找到0条/共3条！"_qs << QStringList();
+                                   << u"执行完成，共找到0条/共3条！"_qs << QStringList() << 2;
     QTest::newRow("list without 0308")
-        << QByteArray("1234\r\n") << true << u"out"_qs << 1 << QString() << QStringList();
-    QTest::newRow("unwritable output folder") << column << false << u"blocker/out"_qs << 3
-                                              << u"执行完成，共找到2条/共3条！"_qs << QStringList();
+        << QByteArray("1234\r\n") << true << u"out"_qs << 1 << QString() << QStringList() << 2;
+    QTest::newRow("unwritable output folder")
+        << column << false << u"blocker/out"_qs << 3 << u"执行完成，共找到2条/共3条！"_qs
+        << QStringList() << 2;
+    QTest::newRow("most threads allowed") << column << false << u"out"_qs << 0
+                                          << u"执行完成，共找到2条/共3条！"_qs << two << maxJobs();
 }
 
 void TestCli::batch()
@@ -212,10 +251,11 @@ void TestCli::batch()
     QFETCH(int, exitCode);
     QFETCH(QString, summary);
     QFETCH(QStringList, pictures);
+    QFETCH(int, jobs);
     QVERIFY(writeBytes(path(u"list.txt"_qs), list));
 
-    QStringList args{u"batch"_qs, u"--records"_qs, m_records, u"--out"_qs,
-                     path(out),   u"--jobs"_qs,    u"2"_qs};
+    QStringList args{u"batch"_qs,  u"--records"_qs,      m_records, u"--out"_qs, path(out),
+                     u"--jobs"_qs, QString::number(jobs)};
     if (!fromStdin)
         args.append(path(u"list.txt"_qs));
     const Run run = runCli(args, fromStdin ? list : QByteArray());
@@ -228,6 +268,69 @@ void TestCli::batch()
         QVERIFY2(run.err.contains(QDir::toNativeSeparators(path(u"blocker/out/0308001.jpg"_qs))),
                  qPrintable(run.err));
     }
+}
+
+void TestCli::refused_data()
+{
+    QTest::addColumn<QStringList>("records"); // the record file's lines
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("errorHolds"); // "@" stands for the record file's path
+
+    const QStringList standard{recordLine(1, u"0308001"_qs), recordLine(2, u"0308002"_qs)};
+    QTest::newRow("query text without 0308")
+        << standard << QStringList{u"query"_qs, u"1234"_qs} << u"未执行：查询文本中没有“0308”。"_qs;
+    QTest::newRow("record file of a single line")
+        << QStringList{recordLine(1, u"0308001"_qs)} << QStringList{u"query"_qs, u"0308001"_qs}
+        << u"未执行：记录只有一行（记录文件：@）。"_qs;
+    QTest::newRow("records without 0308")
+        << QStringList{u"a"_qs, u"b"_qs} << QStringList{u"batch"_qs, u"-"_qs}
+        << u"未执行：记录中没有“0308”（记录文件：@）。"_qs;
+}
+
+void TestCli::refused()
+{
+    QFETCH(QStringList, records);
+    QFETCH(QStringList, args);
+    QFETCH(QString, errorHolds);
+    QVERIFY(writeRecords(m_records, records));
+
+    const Run run =
+        runCli(args + QStringList{u"--records"_qs, m_records, u"--out"_qs, m_out}, "0308001\r\n");
+
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.out, QString());
+    const QString expected = errorHolds.replace(u'@', QDir::toNativeSeparators(m_records));
+    QVERIFY2(run.err.contains(expected), qPrintable(run.err));
+    QCOMPARE(filesIn(m_out), QStringList());
+}
+
+void TestCli::threadsCannotStart()
+{
+    // Thread stacks of 4 GB and an address space of 18 GB: the few threads Qt starts fit, the
+    // batch's first worker does not.
+    if (velmora::test::AddressSanitizer || velmora::test::bash().isEmpty())
+        QSKIP("needs bash and an address space that can be capped");
+    QVERIFY(writeBytes(path(u"list.txt"_qs), "0308001\r\n"));
+
+    const Run run = runCli({u"batch"_qs, u"--records"_qs, m_records, u"--out"_qs, m_out,
+                            u"--jobs"_qs, u"2"_qs, path(u"list.txt"_qs)},
+                           {}, u"ulimit -s 4000000; ulimit -v 18000000;"_qs);
+
+    QCOMPARE(run.exitCode, 3);
+    QCOMPARE(run.out, QString());
+    QVERIFY2(run.err.startsWith(u"无法启动导出线程："_qs), qPrintable(run.err));
+    QCOMPARE(filesIn(m_out), QStringList());
+}
+
+void TestCli::noWarningUnrelatedToTheJob()
+{
+    // Without XDG_RUNTIME_DIR (root in a container, a cron job) Qt would warn at every start.
+    const Run run =
+        runCli({u"query"_qs, u"--records"_qs, m_records, u"--out"_qs, m_out, u"0308002"_qs}, {}, {},
+               {u"XDG_RUNTIME_DIR"_qs});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err, QString());
+    QCOMPARE(absolute(run.out.trimmed()), absolute(QDir(m_out).filePath(u"0308002.jpg"_qs)));
 }
 
 void TestCli::longRecordText()
@@ -258,9 +361,10 @@ void TestCli::longRecordText()
 void TestCli::repeatedEntryLeavesLastLine()
 {
     // 0308001 stands in lines 0, 2 and 3; each line's number picks it out alone for a query.
-    QVERIFY(writeRecords(
-        m_records, {recordLine(1, u"0308001"_qs, u"0308-n1"_qs), recordLine(2, u"0308002"_qs, u"0308-n2"_qs),
-                    recordLine(3, u"0308001"_qs, u"0308-n3"_qs), recordLine(4, u"0308001"_qs, u"0308-n4"_qs)}));
+    QVERIFY(writeRecords(m_records, {recordLine(1, u"0308001"_qs, u"0308-n1"_qs),
+                                     recordLine(2, u"0308002"_qs, u"0308-n2"_qs),
+                                     recordLine(3, u"0308001"_qs, u"0308-n3"_qs),
+                                     recordLine(4, u"0308001"_qs, u"0308-n4"_qs)}));
     const Run batch =
         runCli({u"batch"_qs, u"--records"_qs, m_records, u"--out"_qs, m_out}, "0308001\r\n");
     QCOMPARE(batch.exitCode, 0);

@@ -33,18 +33,6 @@ using namespace velmora;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool AddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool AddressSanitizer = true;
-#else
-constexpr bool AddressSanitizer = false;
-#endif
-#else
-constexpr bool AddressSanitizer = false;
-#endif
-
 // The address space velmora-cli may use where its size can be capped (not under AddressSanitizer,
 // which reserves terabytes). A line of ten megabytes with four workers needs about 600 MiB, most
 // of it the threads' malloc arenas; laying the whole line out for each picture needed far more.
@@ -54,6 +42,7 @@ constexpr int FileSizeKiB = 20;
 
 constexpr int Jobs = 4; // a fixed number of workers, whatever the machine's cores
 
+using test::AddressSanitizer;
 using test::bash;
 using test::finish;
 using test::Run;
