@@ -4,6 +4,7 @@
 #include "cli/console_host.h"
 #include "cli/terminal.h"
 #include "queries/queries.h"
+#include "queries/texts.h"
 #include "cli/texts.h"
 #include "records/record_fields.h"
 #include "records/record_text.h"
@@ -135,21 +136,6 @@ RefusalWords refusalWords(QueryOutcome::Refusal refusal)
     return {cli_texts::FieldNoMarker, false};
 }
 
-// The query's one picture that was not written.
-QString queryFailure(const PictureFailure &failure)
-{
-    switch (failure.kind) {
-    case PictureFailure::Kind::NoAccountNumber:
-        return text(cli_texts::NoAccountNumber).arg(failure.line);
-    case PictureFailure::Kind::RefusedName:
-        return text(cli_texts::RefusedName).arg(failure.name, failure.reason);
-    case PictureFailure::Kind::SaveFailed:
-    case PictureFailure::Kind::None:
-        break;
-    }
-    return text(cli_texts::SaveFailed).arg(failure.path, failure.reason);
-}
-
 int run(const cli::Arguments &args)
 {
     const QString appDir = QCoreApplication::applicationDirPath();
@@ -213,7 +199,7 @@ int run(const cli::Arguments &args)
         printError(text(cli_texts::NotFound).arg(args.text, native(recordsPath)));
         return RefusedOrNotFound;
     case QueryOutcome::Status::ThreadsFailed:
-        printError(text(cli_texts::ThreadsFailed).arg(outcome.error));
+        printError(text(query_texts::ThreadsFailed).arg(outcome.error));
         return NotAllWritten;
     case QueryOutcome::Status::Written:
     case QueryOutcome::Status::NotWritten:
@@ -226,12 +212,12 @@ int run(const cli::Arguments &args)
         if (allWritten)
             printOut(outcome.lastPath);
         else
-            printError(queryFailure(outcome.firstFailure));
+            printError(pictureFailureText(outcome.firstFailure));
     } else {
         // The summary goes to standard output; what was not saved is an error.
         printOut(outcome.summary);
         if (!allWritten) {
-            printError(text(cli_texts::BatchNotWritten)
+            printError(text(query_texts::BatchNotWritten)
                            .arg(QString::number(outcome.notWritten), outcome.firstFailure.path,
                                 outcome.firstFailure.reason));
         }

@@ -51,12 +51,6 @@ inline constexpr char16_t StandardInput[] = u"标准输入";
 inline constexpr char16_t RefusedWithRecords[] = u"未执行：%1（记录文件：%2）。";
 inline constexpr char16_t Refused[] = u"未执行：%1。";
 inline constexpr char16_t NotFound[] = u"没有找到包含“%1”的记录（记录文件：%2）。";
-inline constexpr char16_t NoAccountNumber[] =
-    u"序号 %1 的记录行没有用户编号（“用户编号：”与“ 地址：”之间为空），截图未保存。";
-inline constexpr char16_t RefusedName[] = u"用户编号“%1”不能用作文件名：%2。截图未保存。";
-inline constexpr char16_t SaveFailed[] = u"截图未能保存到 %1：%2";
-inline constexpr char16_t BatchNotWritten[] = u"有 %1 张截图未保存，第一张 %2：%3";
-inline constexpr char16_t ThreadsFailed[] = u"无法启动导出线程：%1";
 
 // Which opening test refused the command.
 inline constexpr char16_t RecordsEmpty[] = u"记录为空";

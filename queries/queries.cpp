@@ -107,6 +107,21 @@ PictureFailure savePicture(const QImage &canvas, const QString &dir, const QStri
 
 } // namespace
 
+QString pictureFailureText(const PictureFailure &failure)
+{
+    switch (failure.kind) {
+    case PictureFailure::Kind::None:
+        return {};
+    case PictureFailure::Kind::NoAccountNumber:
+        return QString::fromUtf16(query_texts::NoAccountNumber).arg(failure.line);
+    case PictureFailure::Kind::RefusedName:
+        return QString::fromUtf16(query_texts::RefusedName).arg(failure.name, failure.reason);
+    case PictureFailure::Kind::SaveFailed:
+        break;
+    }
+    return QString::fromUtf16(query_texts::SaveFailed).arg(failure.path, failure.reason);
+}
+
 QueryOutcome Command4_Click(QueryHost &host, const RecordText &records, const QImage &templ)
 {
     if (const Refusal refusal = recordTextRefusal(records); refusal != Refusal::None)

@@ -60,6 +60,9 @@ struct QueryOutcome
     QString error;               // ThreadsFailed: the system's reason
 };
 
+// The words for a picture the query did not write (queries/texts.h), for the hosts that show it.
+QString pictureFailureText(const PictureFailure &failure);
+
 struct BatchOptions
 {
     int jobs = 0; // worker threads for render + encode + save; 0 means all cores

@@ -18,6 +18,20 @@ inline constexpr char16_t SummaryHead[] = u"执行完成，共找到";
 inline constexpr char16_t SummaryMiddle[] = u"条/共";
 inline constexpr char16_t SummaryTail[] = u"条！";
 
+// The words the hosts give a picture not written (QueryOutcome::firstFailure) and a batch whose
+// threads could not start (%1, %2, ... as QString::arg fills them).
+// The matched line's index.
+inline constexpr char16_t NoAccountNumber[] =
+    u"序号 %1 的记录行没有用户编号（“用户编号：”与“ 地址：”之间为空），截图未保存。";
+// The name, and why it is refused.
+inline constexpr char16_t RefusedName[] = u"用户编号“%1”不能用作文件名：%2。截图未保存。";
+// The picture's path, and the reason.
+inline constexpr char16_t SaveFailed[] = u"截图未能保存到 %1：%2";
+// The batch: how many, the first one's path, its reason.
+inline constexpr char16_t BatchNotWritten[] = u"有 %1 张截图未保存，第一张 %2：%3";
+// The system's reason.
+inline constexpr char16_t ThreadsFailed[] = u"无法启动导出线程：%1";
+
 // Why a picture's name is refused (refusedNameReason).
 inline constexpr char16_t NameEmpty[] = u"文件名为空";
 inline constexpr char16_t NameHasControl[] = u"文件名含有控制字符";

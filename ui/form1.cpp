@@ -3,6 +3,7 @@
 #include "assets/assets.h"
 #include "queries/account_list.h"
 #include "queries/queries.h"
+#include "queries/texts.h"
 #include "records/record_fields.h"
 #include "snapshot/renderer.h"
 #include "ui/account_field.h"
@@ -87,7 +88,6 @@ bool isUserInput(QEvent::Type type)
 QString outcomeMessage(const QueryOutcome &outcome)
 {
     using Status = QueryOutcome::Status;
-    using Kind = PictureFailure::Kind;
     const PictureFailure &failure = outcome.firstFailure;
     switch (outcome.status) {
     case Status::Refused:
@@ -95,7 +95,7 @@ QString outcomeMessage(const QueryOutcome &outcome)
     case Status::Stopped:
         return {};
     case Status::ThreadsFailed:
-        return QString::fromUtf16(ui_texts::ThreadsFailed).arg(outcome.error);
+        return QString::fromUtf16(query_texts::ThreadsFailed).arg(outcome.error);
     case Status::Written:
     case Status::NotWritten:
         break;
@@ -105,20 +105,10 @@ QString outcomeMessage(const QueryOutcome &outcome)
         if (outcome.notWritten == 0)
             return outcome.summary;
         return outcome.summary + u'\n' +
-               QString::fromUtf16(ui_texts::BatchNotWritten)
+               QString::fromUtf16(query_texts::BatchNotWritten)
                    .arg(QString::number(outcome.notWritten), failure.path, failure.reason);
     }
-    switch (failure.kind) {
-    case Kind::None:
-        return {};
-    case Kind::NoAccountNumber:
-        return QString::fromUtf16(ui_texts::NoAccountNumber).arg(failure.line);
-    case Kind::RefusedName:
-        return QString::fromUtf16(ui_texts::RefusedName).arg(failure.name, failure.reason);
-    case Kind::SaveFailed:
-        return QString::fromUtf16(ui_texts::SaveFailed).arg(failure.path, failure.reason);
-    }
-    return {};
+    return pictureFailureText(failure);
 }
 
 } // namespace

@@ -23,18 +23,4 @@ inline constexpr char16_t Label2[] =
 // on the next line, the reason.
 inline constexpr char16_t RecordFileUnreadable[] = u"无法读取记录文件：";
 
-// The message boxes of a command whose picture was not written (%1, %2, ... as QString::arg
-// fills them).
-// The query: the matched line's index.
-inline constexpr char16_t NoAccountNumber[] =
-    u"序号 %1 的记录行没有用户编号（“用户编号：”与“ 地址：”之间为空），截图未保存。";
-// The query: the name, and why it is refused.
-inline constexpr char16_t RefusedName[] = u"用户编号“%1”不能用作文件名：%2。截图未保存。";
-// The query: the picture's path, and the reason.
-inline constexpr char16_t SaveFailed[] = u"截图未能保存到 %1：%2";
-// The batch, on the line below its summary: how many, the first one's path, its reason.
-inline constexpr char16_t BatchNotWritten[] = u"有 %1 张截图未保存，第一张 %2：%3";
-// The batch's worker threads could not be started: the system's reason.
-inline constexpr char16_t ThreadsFailed[] = u"无法启动导出线程：%1";
-
 } // namespace velmora::ui_texts

@@ -1,10 +1,15 @@
 #pragma once
 // Runs the built velmora-cli (VELMORA_CLI, its path, comes from the build) the way a script does.
 
+#include <QDir>
+#include <QObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+
+#include <optional>
 
 namespace velmora::test {
 
@@ -85,5 +90,27 @@ inline Run runCli(const QStringList &args, const QByteArray &input = {}, const Q
     process.closeWriteChannel();
     return finish(process);
 }
+
+// The base of velmora-cli's test classes: a fresh folder for each test function, with the record
+// file's path in it (the file is not written) and an empty output folder "out".
+class CliTest : public QObject
+{
+protected:
+    // Makes the folder afresh; false when it cannot be made.
+    bool makeSandbox()
+    {
+        m_tmp.emplace();
+        if (!m_tmp->isValid())
+            return false;
+        m_records = path(QStringLiteral("Velmora.txt"));
+        m_out = path(QStringLiteral("out"));
+        return QDir().mkpath(m_out);
+    }
+    QString path(const QString &name) const { return m_tmp->filePath(name); }
+
+    std::optional<QTemporaryDir> m_tmp;
+    QString m_records;
+    QString m_out;
+};
 
 } // namespace velmora::test

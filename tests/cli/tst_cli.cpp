@@ -34,7 +34,7 @@ QString absolute(const QString &path)
 
 } // namespace
 
-class TestCli : public QObject
+class TestCli : public velmora::test::CliTest
 {
     Q_OBJECT
 
@@ -56,22 +56,11 @@ private slots:
     void batch();
     void longRecordText();
     void repeatedEntryLeavesLastLine();
-
-private:
-    QString path(const QString &name) const { return m_tmp->filePath(name); }
-
-    std::optional<QTemporaryDir> m_tmp;
-    QString m_records;
-    QString m_out;
 };
 
 void TestCli::init()
 {
-    m_tmp.emplace();
-    QVERIFY(m_tmp->isValid());
-    m_records = path(u"Velmora.txt"_qs);
-    m_out = path(u"out"_qs);
-    QVERIFY(QDir().mkpath(m_out));
+    QVERIFY(makeSandbox());
     QVERIFY(writeRecords(m_records, {recordLine(1, u"0308001"_qs), QString(),
                                      recordLine(2, u"0308002"_qs), recordLine(3, u"0308003"_qs)}));
     // A folder below a regular file can be neither made nor written, not even by root.

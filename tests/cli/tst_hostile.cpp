@@ -184,7 +184,7 @@ bool canSeeSystemCalls()
 
 } // namespace
 
-class TestHostile : public QObject
+class TestHostile : public test::CliTest
 {
     Q_OBJECT
 
@@ -208,21 +208,12 @@ private slots:
     void recordFileChangesAfterLoad();
 
 private:
-    QString path(const QString &name) const { return m_tmp->filePath(name); }
     QStringList common() const { return {u"--records"_qs, m_records, u"--out"_qs, m_out}; }
-
-    std::optional<QTemporaryDir> m_tmp;
-    QString m_records;
-    QString m_out;
 };
 
 void TestHostile::init()
 {
-    m_tmp.emplace();
-    QVERIFY(m_tmp->isValid());
-    m_records = path(u"Velmora.txt"_qs);
-    m_out = path(u"out"_qs);
-    QVERIFY(QDir().mkpath(m_out));
+    QVERIFY(makeSandbox());
     QVERIFY(!templatePicture().isNull());
 }
 
