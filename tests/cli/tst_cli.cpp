@@ -105,6 +105,8 @@ void TestCli::help()
         QCOMPARE(run.exitCode, 0);
         QVERIFY(run.out.contains(u"velmora-cli query"));
         QVERIFY(run.out.contains(u"velmora-cli batch"));
+        // The bound of --jobs is said where --jobs is.
+        QVERIFY(run.out.contains(u"--jobs N") && run.out.contains(QString::number(maxJobs())));
     }
 }
 

@@ -170,13 +170,13 @@ void TestQueries::queryScan_data()
         << QStringList{recordLine(0, u"0308777"_qs, u"03081234"_qs), u"z"_qs} << u"03081234"_qs << 0
         << QStringList{u"0308777@0"_qs};
     QTest::newRow("empty lines counted, the last line scanned")
-        << QStringList{QString(), u"abc"_qs, QString(), recordLine(3, u"0308999"_qs)} << u"0308999"_qs << 3
-        << QStringList{u"0308999@3"_qs};
+        << QStringList{QString(), u"abc"_qs, QString(), recordLine(3, u"0308999"_qs)}
+        << u"0308999"_qs << 3 << QStringList{u"0308999@3"_qs};
     QTest::newRow("search text with CR LF matches nothing")
-        << QStringList{recordLine(0, u"0308001"_qs), recordLine(1, u"0308001"_qs)} << u"0308001\r\n"_qs << 1
-        << QStringList();
-    QTest::newRow("case differs") << QStringList{recordLine(0, u"0308AB"_qs), u"x"_qs} << u"0308ab"_qs << 1
-                                  << QStringList();
+        << QStringList{recordLine(0, u"0308001"_qs), recordLine(1, u"0308001"_qs)}
+        << u"0308001\r\n"_qs << 1 << QStringList();
+    QTest::newRow("case differs") << QStringList{recordLine(0, u"0308AB"_qs), u"x"_qs}
+                                  << u"0308ab"_qs << 1 << QStringList();
     QTest::newRow("full-width digit differs")
         << QStringList{recordLine(0, u"03081"_qs), u"x"_qs} << u"0308１"_qs << 1 << QStringList();
     QTest::newRow("name kept exactly, trailing dot included")
@@ -202,6 +202,9 @@ void TestQueries::queryScan()
     if (!pictures.isEmpty())
         expected.append(u"canvas"_qs);
     QCOMPARE(host.events, expected);
+    // One report after each line scanned, up to the match.
+    QCOMPARE(host.progress.size(), lastIndex + 1);
+    QCOMPARE(host.progress.last(), std::make_pair(qsizetype(lastIndex + 1), lines.size()));
     QCOMPARE(outcome.status,
              pictures.isEmpty() ? QueryOutcome::Status::NotFound : QueryOutcome::Status::Written);
     checkPictures(m_out, lines, pictures);
@@ -227,9 +230,10 @@ void TestQueries::queryNotSaved_data()
         << recordLine(1, QString(), u"0308"_qs) << false << K::NoAccountNumber << QString();
     QTest::newRow("account number that leaves the folder")
         << recordLine(1, u"../0308evil"_qs) << false << K::RefusedName << u"../0308evil"_qs;
-    QTest::newRow("device name") << recordLine(1, u"con.txt"_qs, u"0308"_qs) << false << K::RefusedName
-                                 << u"con.txt"_qs;
-    QTest::newRow("save fails") << recordLine(1, u"0308001"_qs) << true << K::SaveFailed << u"0308001"_qs;
+    QTest::newRow("device name") << recordLine(1, u"con.txt"_qs, u"0308"_qs) << false
+                                 << K::RefusedName << u"con.txt"_qs;
+    QTest::newRow("save fails") << recordLine(1, u"0308001"_qs) << true << K::SaveFailed
+                                << u"0308001"_qs;
 }
 
 void TestQueries::queryNotSaved()
@@ -284,7 +288,8 @@ void TestQueries::batchRefused_data()
     QTest::addColumn<QueryOutcome::Refusal>("refusal");
 
     using R = QueryOutcome::Refusal;
-    const QString records = recordLine(0, u"0308001"_qs) + u"\r\n"_qs + recordLine(1, u"0308002"_qs);
+    const QString records =
+        recordLine(0, u"0308001"_qs) + u"\r\n"_qs + recordLine(1, u"0308002"_qs);
     const QString list = u"0308001\r\n"_qs;
     QTest::newRow("empty clipboard") << records << QString() << u"0308"_qs << R::ListEmpty;
     QTest::newRow("clipboard without 0308")
@@ -326,7 +331,8 @@ void TestQueries::batchExport_data()
     QTest::addColumn<int>("found");
     QTest::addColumn<QStringList>("pictures");
 
-    const QStringList three{recordLine(0, u"0308001"_qs), recordLine(1, u"0308002"_qs), recordLine(2, u"0308003"_qs)};
+    const QStringList three{recordLine(0, u"0308001"_qs), recordLine(1, u"0308002"_qs),
+                            recordLine(2, u"0308003"_qs)};
     QTest::newRow("spreadsheet column with its heading")
         << three << u"用户编号\r\n0308001\r\n0308002\r\n"_qs << QList<int>{0, 1, 2} << 2
         << QStringList{u"0308001@0"_qs, u"0308002@1"_qs};
@@ -337,16 +343,17 @@ void TestQueries::batchExport_data()
         << three << u"'0308 001\t\r\n"_qs << QList<int>{0, 1, 1} << 1
         << QStringList{u"0308001@0"_qs};
     QTest::newRow("CJK entry and number without 0308 passed over")
-        << QStringList{recordLine(0, u"0308号"_qs, u"13900000000"_qs, u"1234"_qs), u"x"_qs} << u"0308号\r\n1234\r\n"_qs
-        << QList<int>{0, 0} << 0 << QStringList();
+        << QStringList{recordLine(0, u"0308号"_qs, u"13900000000"_qs, u"1234"_qs), u"x"_qs}
+        << u"0308号\r\n1234\r\n"_qs << QList<int>{0, 0} << 0 << QStringList();
     QTest::newRow("no line holds the entry")
         << three << u"0308999\r\n"_qs << QList<int>{0, 0, 0} << 0 << QStringList();
     QTest::newRow("entry 0308 alone: every line holding it, the last one remains")
-        << QStringList{recordLine(0, u"0308001"_qs), QString(), recordLine(2, u"0308002"_qs), u"none"_qs}
+        << QStringList{recordLine(0, u"0308001"_qs), QString(), recordLine(2, u"0308002"_qs),
+                       u"none"_qs}
         << u"0308\r\n"_qs << QList<int>{0, 1, 1, 2} << 2 << QStringList{u"0308@2"_qs};
     QTest::newRow("entry inside a longer run of digits")
-        << QStringList{recordLine(0, u"03080012"_qs), u"x"_qs} << u"0308001\r\n"_qs << QList<int>{0, 1}
-        << 1 << QStringList{u"0308001@0"_qs};
+        << QStringList{recordLine(0, u"03080012"_qs), u"x"_qs} << u"0308001\r\n"_qs
+        << QList<int>{0, 1} << 1 << QStringList{u"0308001@0"_qs};
     QTest::newRow("entry twice in the list is exported and counted twice")
         << three << u"0308002\r\n0308002\r\n"_qs << QList<int>{0, 0, 2} << 2
         << QStringList{u"0308002@1"_qs};
@@ -355,7 +362,8 @@ void TestQueries::batchExport_data()
         << u"0308555\r\n0308001\r\n"_qs << QList<int>{0, 2} << 2
         << QStringList{u"0308001@0"_qs, u"0308555@0"_qs};
     QTest::newRow("entry in several lines: the last line's picture remains")
-        << QStringList{recordLine(0, u"0308001"_qs), recordLine(1, u"0308002"_qs), recordLine(2, u"0308001"_qs)}
+        << QStringList{recordLine(0, u"0308001"_qs), recordLine(1, u"0308002"_qs),
+                       recordLine(2, u"0308001"_qs)}
         << u"0308001\r\n"_qs << QList<int>{0, 1, 1} << 2 << QStringList{u"0308001@2"_qs};
 }
 

@@ -45,8 +45,8 @@ inline QStringList filesIn(const QString &dir)
 
 // One record line as the export writes it, for account; extra ends the message, after the
 // address.
-inline QString recordLine(int id, const QString &account,
-                          const QString &number = u"13900000000"_qs, const QString &extra = {})
+inline QString recordLine(int id, const QString &account, const QString &number = u"13900000000"_qs,
+                          const QString &extra = {})
 {
     return uR"({"RecordID":%1,"Number":"%2","Message":"尊敬的用户，您本月水费已出账。用户编号：%3 地址：河西路%1号%4","Time":"2026-11-03 09:15:22","SendState":"发送成功"})"_qs
         .arg(QString::number(id), number, account, extra);
