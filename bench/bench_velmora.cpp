@@ -10,6 +10,7 @@
 #include "snapshot/group_saver.h"
 #include "snapshot/jpeg_writer.h"
 #include "snapshot/renderer.h"
+#include "tests/support/naive_matcher.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -90,7 +91,8 @@ void MatchNaive(benchmark::State &state)
 {
     const MatchInput &input = matchInput(state.range(0), state.range(1));
     for (auto _ : state)
-        benchmark::DoNotOptimize(matchPairsNaive(input.records.lines(), input.entries).size());
+        benchmark::DoNotOptimize(
+            test::matchPairsNaive(input.records.lines(), input.entries).size());
 }
 
 void MatchFast(benchmark::State &state)
@@ -317,7 +319,6 @@ public:
     void setButtonEnabled(Button, bool) override {}
     QString fieldText() const override { return QStringLiteral("0308"); }
     QString clipboardText() const override { return m_clipboard; }
-    void showMessage(const QString &) override {}
     void showCanvas(const QImage &) override {}
     QString outputDirectory() const override { return m_dir.path(); }
 

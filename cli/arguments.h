@@ -8,12 +8,12 @@ namespace velmora::cli {
 // velmora-cli's command line, as parsed.
 struct Arguments
 {
-    enum class Command { None, Help, Query, Batch };
+    enum class Command { None, Help, Version, Query, Batch };
 
     Command command = Command::None;
     QString records; // --records; empty: Velmora.txt in the application directory
     QString out;     // --out; empty: the application directory
-    int jobs = 0;    // --jobs (batch only); 0: not given
+    int jobs = 0;    // --jobs (batch only), 1 to maxJobs(); 0: not given
     QString text;    // query: the search text
     QString list;    // batch: the list file; "-" or empty: standard input
     QString error;   // set when the line is not a valid use; the message for the user
@@ -21,10 +21,15 @@ struct Arguments
 
 // Parses the arguments after the program's name. Options may stand before or after the
 // positional argument, as "--name VALUE" or "--name=VALUE"; "--" ends the options.
-// "--help" or "-h" before "--" asks for the help text.
+// "--help" or "-h" before "--" asks for the help text; "--version" in the first place for the
+// version.
 Arguments parseArguments(const QStringList &args);
 
-// The help text (UTF-8 source), ending in a line break.
+// The most worker threads --jobs may ask for: four for each core. More only cost memory (each
+// thread has its stack and its encoder), and a number far beyond it is a mistake.
+int maxJobs();
+
+// The help text, ending in a line break.
 QString helpText();
 
 } // namespace velmora::cli

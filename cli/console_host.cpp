@@ -14,10 +14,9 @@ constexpr int BarWidth = 40;
 
 } // namespace
 
-ConsoleHost::ConsoleHost(QString fieldText, QString listText, QString outputDir,
-                         qsizetype lineCount, bool showProgress)
+ConsoleHost::ConsoleHost(QString fieldText, QString listText, QString outputDir, bool showProgress)
     : m_field(std::move(fieldText)), m_list(std::move(listText)), m_outputDir(std::move(outputDir)),
-      m_lineCount(std::max<qsizetype>(lineCount, 1)), m_showProgress(showProgress)
+      m_showProgress(showProgress)
 {
 }
 
@@ -26,14 +25,12 @@ ConsoleHost::~ConsoleHost()
     endProgress();
 }
 
-void ConsoleHost::setTitle(const QString &title)
+void ConsoleHost::showProgress(qsizetype done, qsizetype total)
 {
-    m_title = title;
-    if (!m_showProgress)
+    if (!m_showProgress || total <= 0)
         return;
-    // Each scanned line sets one title; the batch's summary comes after the last line.
-    m_titles = std::min(m_titles + 1, m_lineCount);
-    const int permille = int(m_titles * 1000 / m_lineCount);
+    done = std::clamp<qsizetype>(done, 0, total);
+    const int permille = int(done * 1000 / total);
     // Drawn again only when it moved, so a long scan costs at most a thousand writes.
     if (permille == m_drawnPermille)
         return;
@@ -45,9 +42,9 @@ void ConsoleHost::setTitle(const QString &title)
     bar.append("] ");
     bar.append(QByteArray::number(permille / 10).rightJustified(3, ' '));
     bar.append("% ");
-    bar.append(QByteArray::number(m_titles));
+    bar.append(QByteArray::number(done));
     bar.append('/');
-    bar.append(QByteArray::number(m_lineCount));
+    bar.append(QByteArray::number(total));
     writeStderr(bar);
     m_barDrawn = true;
 }

@@ -2,33 +2,28 @@
 
 #include "queries/query_host.h"
 
-#include <QStringList>
+#include <QString>
 
 namespace velmora::cli {
 
-// The queries' host on a console: the field and the clipboard are given up front, the title and
-// the messages are kept for main() to print, and the scan's progress is drawn as a one-line bar
-// on standard error when asked to (only when standard error is a terminal).
+// The queries' host on a console: the field and the clipboard are given up front, the window's
+// title, height, buttons and canvas go nowhere (main() prints from the command's outcome), and the
+// scan's progress is drawn as a one-line bar on standard error when asked to (only when standard
+// error is a terminal).
 class ConsoleHost final : public QueryHost
 {
 public:
-    // lineCount: the record text's number of lines, the titles a whole scan sets.
-    ConsoleHost(QString fieldText, QString listText, QString outputDir, qsizetype lineCount,
-                bool showProgress);
+    ConsoleHost(QString fieldText, QString listText, QString outputDir, bool showProgress);
     ~ConsoleHost() override;
 
-    void setTitle(const QString &title) override;
+    void setTitle(const QString &) override {}
     void setOuterHeightTwips(int) override {}
     void setButtonEnabled(Button, bool) override {}
     QString fieldText() const override { return m_field; }
     QString clipboardText() const override { return m_list; }
-    void showMessage(const QString &text) override { m_messages.append(text); }
     void showCanvas(const QImage &) override {}
     QString outputDirectory() const override { return m_outputDir; }
-
-    // The last title set: the batch's summary, once it ran to its end.
-    const QString &title() const { return m_title; }
-    const QStringList &messages() const { return m_messages; }
+    void showProgress(qsizetype done, qsizetype total) override;
 
     // Clears the progress bar's line, so what follows starts on a clean line.
     void endProgress();
@@ -37,13 +32,9 @@ private:
     QString m_field;
     QString m_list;
     QString m_outputDir;
-    qsizetype m_lineCount = 0;
     bool m_showProgress = false;
     bool m_barDrawn = false;
-    qsizetype m_titles = 0;
     int m_drawnPermille = -1;
-    QString m_title;
-    QStringList m_messages;
 };
 
 } // namespace velmora::cli

@@ -3,6 +3,7 @@
 #include "cli/arguments.h"
 #include "cli/console_host.h"
 #include "cli/terminal.h"
+#include "cli/texts.h"
 #include "queries/queries.h"
 #include "queries/texts.h"
 #include "records/record_fields.h"
@@ -13,8 +14,10 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QStringDecoder>
+#include <QTemporaryDir>
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace {
@@ -43,6 +46,11 @@ QString visibleControls(const QString &text)
             shown += c;
     }
     return shown;
+}
+
+QString text(const char16_t *utf16)
+{
+    return QString::fromUtf16(utf16);
 }
 
 // One message, one line.
@@ -75,23 +83,23 @@ ListRead readList(const QString &name)
         QString error;
         std::optional<QByteArray> read = cli::readStdin(error);
         if (!read) {
-            printError(u"用户编号列表无法读取：%1：%2"_qs.arg(u"标准输入"_qs, error));
+            printError(text(cli_texts::ListUnreadable).arg(text(cli_texts::StandardInput), error));
             return {};
         }
         bytes = std::move(*read);
     } else {
         QFile file(name);
         if (!QFileInfo(name).isFile()) {
-            printError(u"找不到用户编号列表文件：%1"_qs.arg(native(name)));
+            printError(text(cli_texts::ListMissing).arg(native(name)));
             return {};
         }
         if (!file.open(QIODevice::ReadOnly)) {
-            printError(u"用户编号列表无法读取：%1：%2"_qs.arg(native(name), file.errorString()));
+            printError(text(cli_texts::ListUnreadable).arg(native(name), file.errorString()));
             return {};
         }
         bytes = file.readAll();
         if (file.error() != QFileDevice::NoError) {
-            printError(u"用户编号列表无法读取：%1：%2"_qs.arg(native(name), file.errorString()));
+            printError(text(cli_texts::ListUnreadable).arg(native(name), file.errorString()));
             return {};
         }
     }
@@ -112,19 +120,42 @@ bool ensureOutputFolder(const QString &dir)
     std::filesystem::create_directories(std::filesystem::path(dir.toStdU16String()), error);
     if (error || !QFileInfo(dir).isDir()) {
         const QString reason =
-            error ? QString::fromLocal8Bit(error.message()) : u"该路径已存在，但不是文件夹"_qs;
-        printError(u"无法创建输出文件夹：%1：%2"_qs.arg(native(dir), reason));
+            error ? QString::fromLocal8Bit(error.message()) : text(cli_texts::OutputPathNotFolder);
+        printError(text(cli_texts::OutputFolderNotMade).arg(native(dir), reason));
         return false;
     }
-    printError(u"已创建输出文件夹：%1"_qs.arg(native(dir)));
+    printError(text(cli_texts::OutputFolderMade).arg(native(dir)));
     return true;
 }
 
-bool isRecordsReason(const QString &reason)
+// Which opening test refused the command, and whether it was one on the record file.
+struct RefusalWords
 {
-    return reason == QStringView(texts::RecordsEmpty) ||
-           reason == QStringView(texts::RecordsOneLine) ||
-           reason == QStringView(texts::RecordsNoMarker);
+    const char16_t *words;
+    bool aboutRecords;
+};
+
+RefusalWords refusalWords(QueryOutcome::Refusal refusal)
+{
+    using Refusal = QueryOutcome::Refusal;
+    switch (refusal) {
+    case Refusal::RecordsEmpty:
+        return {cli_texts::RecordsEmpty, true};
+    case Refusal::RecordsOneLine:
+        return {cli_texts::RecordsOneLine, true};
+    case Refusal::RecordsNoMarker:
+        return {cli_texts::RecordsNoMarker, true};
+    case Refusal::SearchNoMarker:
+        return {cli_texts::SearchNoMarker, false};
+    case Refusal::ListEmpty:
+        return {cli_texts::ListEmpty, false};
+    case Refusal::ListNoMarker:
+        return {cli_texts::ListNoMarker, false};
+    case Refusal::FieldNoMarker:
+    case Refusal::None:
+        break;
+    }
+    return {cli_texts::FieldNoMarker, false};
 }
 
 int run(const cli::Arguments &args)
@@ -143,17 +174,17 @@ int run(const cli::Arguments &args)
         args.records.isEmpty() ? LoadRecordFile(appDir) : loadRecordFileAt(recordsPath);
     if (loaded.status == LoadResult::Status::Missing) {
         printError(args.records.isEmpty()
-                       ? u"找不到记录文件：%1（可用 --records 指定）"_qs.arg(native(recordsPath))
-                       : u"找不到记录文件：%1"_qs.arg(native(recordsPath)));
+                       ? text(cli_texts::RecordsMissingDefault).arg(native(recordsPath))
+                       : text(cli_texts::RecordsMissing).arg(native(recordsPath)));
         return BadInput;
     }
     if (loaded.status == LoadResult::Status::Unreadable) {
-        printError(u"记录文件无法读取：%1：%2"_qs.arg(native(recordsPath), loaded.error));
+        printError(text(cli_texts::RecordsUnreadable).arg(native(recordsPath), loaded.error));
         return BadInput;
     }
     const QImage &templ = templatePicture();
     if (templ.isNull()) {
-        printError(u"程序内的模板图片无法读取。"_qs);
+        printError(text(cli_texts::TemplateUnreadable));
         return BadInput;
     }
 
@@ -173,7 +204,7 @@ int run(const cli::Arguments &args)
     // The batch makes no use of the field beyond its opening test, which the account marker
     // itself passes.
     cli::ConsoleHost host(query ? args.text : AccountMarker.toString(), listText, outDir,
-                          loaded.text.lines().size(), cli::stderrIsTerminal());
+                          cli::stderrIsTerminal());
     QueryOutcome outcome;
     if (query) {
         outcome = Command4_Click(host, loaded.text, templ);
@@ -185,39 +216,59 @@ int run(const cli::Arguments &args)
     host.endProgress();
 
     switch (outcome.status) {
-    case QueryOutcome::Status::Refused:
-        printError(isRecordsReason(outcome.reason)
-                       ? u"未执行：%1（记录文件：%2）。"_qs.arg(outcome.reason, native(recordsPath))
-                       : u"未执行：%1。"_qs.arg(outcome.reason));
-        return RefusedOrNotFound;
-    case QueryOutcome::Status::NotFound:
+    case QueryOutcome::Status::Refused: {
+        const RefusalWords refusal = refusalWords(outcome.refusal);
         printError(
-            u"没有找到包含“%1”的记录（记录文件：%2）。"_qs.arg(args.text, native(recordsPath)));
+            refusal.aboutRecords
+                ? text(cli_texts::RefusedWithRecords).arg(text(refusal.words), native(recordsPath))
+                : text(cli_texts::Refused).arg(text(refusal.words)));
         return RefusedOrNotFound;
+    }
+    case QueryOutcome::Status::NotFound:
+        printError(text(cli_texts::NotFound).arg(args.text, native(recordsPath)));
+        return RefusedOrNotFound;
+    case QueryOutcome::Status::ThreadsFailed:
+        printError(text(query_texts::ThreadsFailed).arg(outcome.error));
+        return NotAllWritten;
     case QueryOutcome::Status::Written:
     case QueryOutcome::Status::NotWritten:
+    case QueryOutcome::Status::Stopped:
         break;
     }
 
+    const bool allWritten = outcome.status == QueryOutcome::Status::Written;
     if (query) {
-        for (const QString &message : host.messages())
-            printError(message);
-        if (outcome.status == QueryOutcome::Status::Written)
+        if (allWritten)
             printOut(outcome.lastPath);
+        else
+            printError(pictureFailureText(outcome.firstFailure));
     } else {
-        // The closing message is the summary, then what was not saved: the summary goes to
-        // standard output, the rest is an error.
-        const QString &summary = host.title();
-        printOut(summary);
-        for (const QString &message : host.messages()) {
-            QString rest = message.startsWith(summary) ? message.sliced(summary.size()) : message;
-            if (rest.startsWith(u'\n'))
-                rest.remove(0, 1);
-            if (!rest.isEmpty())
-                printError(rest);
+        // The summary goes to standard output; what was not saved is an error.
+        printOut(outcome.summary);
+        if (!allWritten) {
+            printError(text(query_texts::BatchNotWritten)
+                           .arg(QString::number(outcome.notWritten), outcome.firstFailure.path,
+                                outcome.firstFailure.reason));
         }
     }
-    return outcome.status == QueryOutcome::Status::Written ? AllWritten : NotAllWritten;
+    return allWritten ? AllWritten : NotAllWritten;
+}
+
+// Qt warns at every start when XDG_RUNTIME_DIR is not set (as for root in a container or a cron
+// job), which has nothing to do with the job and would stand before its output. Such a run gets a
+// private runtime folder of its own (mode 0700, as Qt asks), removed at exit.
+std::optional<QTemporaryDir> privateRuntimeDir()
+{
+#ifndef Q_OS_WIN
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        std::optional<QTemporaryDir> dir(std::in_place);
+        if (dir->isValid()) {
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir->path()));
+            return dir;
+        }
+    }
+#endif
+    return std::nullopt;
 }
 
 } // namespace
@@ -228,6 +279,7 @@ int main(int argc, char *argv[])
     cli::readStdinAsBinary();
     // Restores the console's code page on every return below.
     const cli::Utf8Console utf8Console;
+    const std::optional<QTemporaryDir> runtimeDir = privateRuntimeDir();
     // Fonts need a QGuiApplication, and a console tool needs no window system.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -239,9 +291,13 @@ int main(int argc, char *argv[])
         cli::writeStdout(cli::helpText().toUtf8());
         return AllWritten;
     }
+    if (args.command == cli::Arguments::Command::Version) {
+        printOut(QString::fromLatin1("velmora-cli " VELMORA_VERSION));
+        return AllWritten;
+    }
     if (!args.error.isEmpty()) {
-        printError(u"velmora-cli：%1"_qs.arg(args.error));
-        printError(u"用 velmora-cli --help 查看用法。"_qs);
+        printError(text(cli_texts::UsageError).arg(args.error));
+        printError(text(cli_texts::SeeHelp));
         return BadInput;
     }
     return run(args);

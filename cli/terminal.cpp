@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#ifdef _WIN32
+#ifdef Q_OS_WIN
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -18,7 +18,7 @@ namespace velmora::cli {
 
 bool stderrIsTerminal()
 {
-#ifdef _WIN32
+#ifdef Q_OS_WIN
     return _isatty(_fileno(stderr)) != 0;
 #else
     return isatty(fileno(stderr)) != 0;
@@ -37,7 +37,7 @@ void writeStderr(QByteArrayView bytes)
     std::fflush(stderr);
 }
 
-#ifdef _WIN32
+#ifdef Q_OS_WIN
 
 namespace {
 

@@ -17,12 +17,8 @@ struct MatchPair
 
 // Every pair of a non-empty line and an entry that passes the entry test and that the line
 // contains (exact substring, by code unit), in line order and, within a line, in list order.
-// An entry that stands twice in the list gives two pairs per line. Pure; any thread.
-// The straightforward scan: one containment test per non-empty line and passing entry.
-QList<MatchPair> matchPairsNaive(const QList<QStringView> &lines, const QStringList &entries);
-
-// The same pairs in the same order, at a cost that grows with the text plus the pairs found
-// (EntryMatcher), not with lines x entries. The batch uses this one.
+// An entry that stands twice in the list gives two pairs per line. Pure; any thread. The cost
+// grows with the text plus the pairs found (EntryMatcher), not with lines x entries.
 QList<MatchPair> matchPairs(const QList<QStringView> &lines, const QStringList &entries);
 
 } // namespace velmora

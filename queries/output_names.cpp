@@ -1,5 +1,7 @@
 #include "queries/output_names.h"
 
+#include "queries/texts.h"
+
 #include <QDir>
 
 namespace velmora {
@@ -34,17 +36,17 @@ bool isDeviceName(QStringView name)
 QString refusedNameReason(QStringView name)
 {
     if (name.isEmpty())
-        return QStringLiteral("文件名为空");
+        return QString::fromUtf16(query_texts::NameEmpty);
     for (const QChar c : name) {
         if (isControl(c))
-            return QStringLiteral("文件名含有控制字符");
+            return QString::fromUtf16(query_texts::NameHasControl);
         if (QStringView(u"/\\:*?\"<>|").contains(c))
-            return QStringLiteral("文件名含有不允许的字符");
+            return QString::fromUtf16(query_texts::NameHasForbidden);
     }
     if (name == u"." || name == u"..")
-        return QStringLiteral("文件名不能是“.”或“..”");
+        return QString::fromUtf16(query_texts::NameIsDots);
     if (isDeviceName(name))
-        return QStringLiteral("文件名是系统保留的设备名");
+        return QString::fromUtf16(query_texts::NameIsDevice);
     return {};
 }
 

@@ -14,6 +14,8 @@
 #include <QStringView>
 
 #include <initializer_list>
+#include <optional>
+#include <system_error>
 
 namespace velmora {
 
@@ -22,24 +24,26 @@ namespace {
 // The query enlarges the window to this outer height so the drawing surface comes into view.
 constexpr int QueryOuterHeightTwips = 8950;
 
-// The opening tests on the record text shared by both commands; the empty text when they pass.
-QString recordTextRefusal(const RecordText &records)
+using Refusal = QueryOutcome::Refusal;
+
+// The opening tests on the record text shared by both commands; None when they pass.
+Refusal recordTextRefusal(const RecordText &records)
 {
     if (records.isEmpty())
-        return QString::fromUtf16(texts::RecordsEmpty);
+        return Refusal::RecordsEmpty;
     // The lines were cut at every CR LF: a single line means the text holds none.
     if (records.highestIndex() == 0)
-        return QString::fromUtf16(texts::RecordsOneLine);
+        return Refusal::RecordsOneLine;
     if (!satisfiesAccountRule(records.alltxt()))
-        return QString::fromUtf16(texts::RecordsNoMarker);
-    return {};
+        return Refusal::RecordsNoMarker;
+    return Refusal::None;
 }
 
-QueryOutcome refused(QString reason)
+QueryOutcome refused(Refusal refusal)
 {
     QueryOutcome outcome;
     outcome.status = QueryOutcome::Status::Refused;
-    outcome.reason = std::move(reason);
+    outcome.refusal = refusal;
     return outcome;
 }
 
@@ -66,57 +70,65 @@ QString concat(std::initializer_list<QStringView> parts)
 
 QString queryProgressTitle(qsizetype index, const QString &caption, const QString &search)
 {
-    return concat({QString::number(index), u"/", caption, texts::QueryProgressMiddle, search,
-                   texts::ProgressTail});
+    return concat({QString::number(index), u"/", caption, query_texts::QueryProgressMiddle, search,
+                   query_texts::ProgressTail});
 }
 
 QString batchProgressTitle(qsizetype found, qsizetype index, const QString &caption)
 {
     return concat({QString::number(found), u"/", QString::number(index), u"/", caption,
-                   texts::BatchProgressTail});
+                   query_texts::BatchProgressTail});
 }
 
 QString batchSummary(qsizetype found, const QString &caption)
 {
-    return concat({texts::SummaryHead, QString::number(found), texts::SummaryMiddle, caption,
-                   texts::SummaryTail});
+    return concat({query_texts::SummaryHead, QString::number(found), query_texts::SummaryMiddle,
+                   caption, query_texts::SummaryTail});
 }
 
-// One picture's save. A refused name writes nothing at all.
-struct SaveAttempt
-{
-    QString path;
-    QString failure; // the reason it was not written; empty when it was
-    QString message; // the query's message box text for the failure
-};
-
-SaveAttempt savePicture(const QImage &canvas, const QString &dir, const QString &name)
+// One picture's save under name; a refused name writes nothing at all. Kind None when written.
+PictureFailure savePicture(const QImage &canvas, const QString &dir, const QString &name,
+                           qsizetype line)
 {
     const QString path = picturePath(dir, name);
-    SaveAttempt attempt;
-    attempt.path = QDir::toNativeSeparators(path);
-    if (const QString reason = refusedNameReason(name); !reason.isEmpty()) {
-        attempt.failure = reason;
-        attempt.message = QString::fromUtf16(texts::RefusedName).arg(name, reason);
-        return attempt;
+    PictureFailure failure{
+        PictureFailure::Kind::None, line, name, QDir::toNativeSeparators(path), {}};
+    if (QString reason = refusedNameReason(name); !reason.isEmpty()) {
+        failure.kind = PictureFailure::Kind::RefusedName;
+        failure.reason = std::move(reason);
+        return failure;
     }
-    const SaveResult saved = PictureBoxSaveJPG(canvas, path, SnapshotQuality);
-    if (!saved.ok) {
-        attempt.failure = saved.error;
-        attempt.message = QString::fromUtf16(texts::SaveFailed).arg(attempt.path, saved.error);
+    if (SaveResult saved = PictureBoxSaveJPG(canvas, path, SnapshotQuality); !saved.ok) {
+        failure.kind = PictureFailure::Kind::SaveFailed;
+        failure.reason = std::move(saved.error);
     }
-    return attempt;
+    return failure;
 }
 
 } // namespace
 
+QString pictureFailureText(const PictureFailure &failure)
+{
+    switch (failure.kind) {
+    case PictureFailure::Kind::None:
+        return {};
+    case PictureFailure::Kind::NoAccountNumber:
+        return QString::fromUtf16(query_texts::NoAccountNumber).arg(failure.line);
+    case PictureFailure::Kind::RefusedName:
+        return QString::fromUtf16(query_texts::RefusedName).arg(failure.name, failure.reason);
+    case PictureFailure::Kind::SaveFailed:
+        break;
+    }
+    return QString::fromUtf16(query_texts::SaveFailed).arg(failure.path, failure.reason);
+}
+
 QueryOutcome Command4_Click(QueryHost &host, const RecordText &records, const QImage &templ)
 {
-    if (QString reason = recordTextRefusal(records); !reason.isEmpty())
-        return refused(std::move(reason));
+    if (const Refusal refusal = recordTextRefusal(records); refusal != Refusal::None)
+        return refused(refusal);
     const QString search = host.fieldText();
     if (!satisfiesAccountRule(search))
-        return refused(QString::fromUtf16(texts::SearchNoMarker));
+        return refused(Refusal::SearchNoMarker);
 
     host.setOuterHeightTwips(QueryOuterHeightTwips);
 
@@ -131,7 +143,9 @@ QueryOutcome Command4_Click(QueryHost &host, const RecordText &records, const QI
         if (host.stopRequested())
             return outcome;
         host.setTitle(queryProgressTitle(i, caption, search));
-        if (!lines[i].isEmpty() && lines[i].contains(search)) {
+        const bool match = !lines[i].isEmpty() && lines[i].contains(search);
+        host.showProgress(i + 1, highest + 1);
+        if (match) {
             matched = i;
             break;
         }
@@ -146,21 +160,21 @@ QueryOutcome Command4_Click(QueryHost &host, const RecordText &records, const QI
     outcome.found = 1;
 
     // The line is drawn whatever its account number; a picture is saved only under a real name.
+    PictureFailure failure;
     if (account.isEmpty()) {
-        outcome.status = QueryOutcome::Status::NotWritten;
-        outcome.notWritten = 1;
-        host.showMessage(QString::fromUtf16(texts::NoAccountNumber).arg(matched));
+        failure.kind = PictureFailure::Kind::NoAccountNumber;
+        failure.line = matched;
+    } else {
+        failure = savePicture(canvas, host.outputDirectory(), account, matched);
+        outcome.lastPath = failure.path;
+    }
+    if (failure.kind == PictureFailure::Kind::None) {
+        outcome.status = QueryOutcome::Status::Written;
         return outcome;
     }
-    const SaveAttempt attempt = savePicture(canvas, host.outputDirectory(), account);
-    outcome.lastPath = attempt.path;
-    if (!attempt.failure.isEmpty()) {
-        outcome.status = QueryOutcome::Status::NotWritten;
-        outcome.notWritten = 1;
-        host.showMessage(attempt.message);
-        return outcome;
-    }
-    outcome.status = QueryOutcome::Status::Written;
+    outcome.status = QueryOutcome::Status::NotWritten;
+    outcome.notWritten = 1;
+    outcome.firstFailure = std::move(failure);
     return outcome;
 }
 
@@ -169,14 +183,30 @@ QueryOutcome Command1_Click(QueryHost &host, const RecordText &records, const QI
 {
     const QString clipboard = mapLineEnds(host.clipboardText());
     if (clipboard.isEmpty())
-        return refused(QString::fromUtf16(texts::ListEmpty));
+        return refused(Refusal::ListEmpty);
     if (!satisfiesAccountRule(clipboard))
-        return refused(QString::fromUtf16(texts::ListNoMarker));
+        return refused(Refusal::ListNoMarker);
     const QStringList entries = NormalizeAccountList(clipboard);
-    if (QString reason = recordTextRefusal(records); !reason.isEmpty())
-        return refused(std::move(reason));
+    if (const Refusal refusal = recordTextRefusal(records); refusal != Refusal::None)
+        return refused(refusal);
     if (!satisfiesAccountRule(host.fieldText()))
-        return refused(QString::fromUtf16(texts::FieldNoMarker));
+        return refused(Refusal::FieldNoMarker);
+
+    // Pictures are rendered, encoded and saved on the pool's threads while the scan goes on; the
+    // canvas shown is the latest one rendered, and the last pair's once the batch ends. The
+    // threads start before anything changes on the host, so a start that fails leaves it as it
+    // was.
+    const QImage prepared = preparedTemplate(templ);
+    std::optional<ExportPool> started;
+    try {
+        started.emplace(prepared, options.jobs);
+    } catch (const std::system_error &failure) {
+        QueryOutcome outcome;
+        outcome.status = QueryOutcome::Status::ThreadsFailed;
+        outcome.error = QString::fromLocal8Bit(failure.what());
+        return outcome;
+    }
+    ExportPool &pool = *started;
 
     host.setButtonEnabled(QueryHost::Button::Batch, false);
     host.setButtonEnabled(QueryHost::Button::Query, false);
@@ -188,13 +218,9 @@ QueryOutcome Command1_Click(QueryHost &host, const RecordText &records, const QI
     const QList<QStringView> &lines = records.lines();
     const qsizetype highest = records.highestIndex();
     const QString caption = records.countCaption();
-    const QImage prepared = preparedTemplate(templ);
     const QString dir = host.outputDirectory();
     const QList<MatchPair> pairs = matchPairs(lines, entries);
 
-    // Pictures are rendered, encoded and saved on the pool's threads while the scan goes on; the
-    // canvas shown is the latest one rendered, and the last pair's once the batch ends.
-    ExportPool pool(prepared, options.jobs);
     const auto showLatest = [&] {
         if (const QImage canvas = pool.takeLatestCanvas(); !canvas.isNull())
             host.showCanvas(canvas);
@@ -205,7 +231,8 @@ QueryOutcome Command1_Click(QueryHost &host, const RecordText &records, const QI
     };
 
     QueryOutcome outcome;
-    ExportPool::Failure refusal; // the first refused name; the pool keeps the first failed save
+    PictureFailure refusal; // the first refused name; the pool keeps the first failed save
+    qsizetype refusalOrder = -1;
     qsizetype refusals = 0;
     qsizetype next = 0;
     bool stopped = false;
@@ -222,38 +249,43 @@ QueryOutcome Command1_Click(QueryHost &host, const RecordText &records, const QI
             const QString &name = entries[pairs[next].entry];
             const QString path = picturePath(dir, name);
             outcome.lastPath = QDir::toNativeSeparators(path);
-            if (const QString reason = refusedNameReason(name); !reason.isEmpty()) {
-                if (refusals++ == 0)
-                    refusal = {next, outcome.lastPath, reason};
+            if (QString reason = refusedNameReason(name); !reason.isEmpty()) {
+                if (refusals++ == 0) {
+                    refusalOrder = next;
+                    refusal = {PictureFailure::Kind::RefusedName, i, name, outcome.lastPath,
+                               std::move(reason)};
+                }
                 continue;
             }
             // Only what the picture shows is queued: a line of megabytes is not copied per pair.
             pool.submit(next, shownFields(recordFieldsOf(lines[i])), path, idle);
             showLatest();
         }
+        host.showProgress(i + 1, highest + 1);
     }
     pool.finish(idle);
     showLatest();
     enableButtons();
     outcome.notWritten = refusals + pool.failureCount();
-    outcome.status =
-        outcome.notWritten > 0 ? QueryOutcome::Status::NotWritten : QueryOutcome::Status::Written;
-    if (stopped) // no summary then
-        return outcome;
-
-    const QString summary = batchSummary(outcome.found, caption);
-    host.setTitle(summary);
-    if (outcome.notWritten == 0) {
-        host.showMessage(summary);
+    if (outcome.notWritten > 0) {
+        const ExportPool::Failure failed = pool.firstFailure();
+        if (failed.order >= 0 && (refusalOrder < 0 || failed.order < refusalOrder)) {
+            const MatchPair &pair = pairs[failed.order];
+            outcome.firstFailure = {PictureFailure::Kind::SaveFailed, pair.line,
+                                    entries[pair.entry], QDir::toNativeSeparators(failed.path),
+                                    failed.reason};
+        } else {
+            outcome.firstFailure = std::move(refusal);
+        }
+    }
+    if (stopped) { // no summary then
+        outcome.status = QueryOutcome::Status::Stopped;
         return outcome;
     }
-    ExportPool::Failure firstFailure = pool.firstFailure();
-    if (refusal.order >= 0 && (firstFailure.order < 0 || refusal.order < firstFailure.order))
-        firstFailure = refusal;
-    host.showMessage(summary + u'\n' +
-                     QString::fromUtf16(texts::BatchNotWritten)
-                         .arg(QString::number(outcome.notWritten),
-                              QDir::toNativeSeparators(firstFailure.path), firstFailure.reason));
+    outcome.status =
+        outcome.notWritten > 0 ? QueryOutcome::Status::NotWritten : QueryOutcome::Status::Written;
+    outcome.summary = batchSummary(outcome.found, caption);
+    host.setTitle(outcome.summary);
     return outcome;
 }
 

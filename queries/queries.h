@@ -9,22 +9,59 @@ namespace velmora {
 
 class RecordText;
 
-// What a command did, for velmora-cli's exit status and the tests.
+// A picture that was not written, and why.
+struct PictureFailure
+{
+    enum class Kind {
+        None,            // nothing failed
+        NoAccountNumber, // the query's matched line has no account number: nothing to name it by
+        RefusedName,     // the name is no file name here (refusedNameReason); nothing was written
+        SaveFailed,      // the save itself failed; any earlier file of that path is intact
+    };
+
+    Kind kind = Kind::None;
+    qsizetype line = -1; // the record line drawn (its index)
+    QString name;        // the picture's name, without ".jpg"; empty for NoAccountNumber
+    QString path;        // the picture's path (native separators); empty for NoAccountNumber
+    QString reason;      // why, for the user, without the path; empty for NoAccountNumber
+};
+
+// What a command did, as data: each host words it its own way (the window in message boxes,
+// velmora-cli in its output and exit status).
 struct QueryOutcome
 {
     enum class Status {
-        Refused,    // an opening test ended the command: nothing changed
-        NotFound,   // the scan ran to the end without a match
-        Written,    // every picture meant to be written was written
-        NotWritten, // at least one picture was not written (reported through the host)
+        Refused,       // an opening test ended the command: nothing changed
+        NotFound,      // the query's scan ran to the end without a match
+        Written,       // every picture meant to be written was written
+        NotWritten,    // at least one picture was not written; see notWritten and firstFailure
+        Stopped,       // the host asked to stop: the batch ended with no summary
+        ThreadsFailed, // the batch's worker threads could not be started: nothing was done
+    };
+    // Which opening test ended the command, with Refused.
+    enum class Refusal {
+        None,
+        RecordsEmpty,    // no record text loaded
+        RecordsOneLine,  // the record text holds no CR LF
+        RecordsNoMarker, // the record text holds no "0308"
+        SearchNoMarker,  // query: the field's text holds no "0308"
+        ListEmpty,       // batch: the clipboard holds no text
+        ListNoMarker,    // batch: the clipboard text holds no "0308"
+        FieldNoMarker,   // batch: the field's text holds no "0308"
     };
 
     Status status = Status::Refused;
-    qsizetype found = 0;      // batch: pairs exported; query: 1 after a match
-    qsizetype notWritten = 0; // pictures not written
-    QString lastPath;         // query: the picture's path (native separators)
-    QString reason;           // Refused: which opening test ended the command, for the user
+    Refusal refusal = Refusal::None;
+    qsizetype found = 0;         // batch: pairs exported; query: 1 after a match
+    qsizetype notWritten = 0;    // pictures not written
+    PictureFailure firstFailure; // the first picture not written, in pair order
+    QString lastPath;            // query: the picture's path (native separators)
+    QString summary;             // batch run to its end: the summary it set as the title
+    QString error;               // ThreadsFailed: the system's reason
 };
+
+// The words for a picture the query did not write (queries/texts.h), for the hosts that show it.
+QString pictureFailureText(const PictureFailure &failure);
 
 struct BatchOptions
 {
@@ -34,17 +71,18 @@ struct BatchOptions
 // The single-account query of the button "查询并输出JPG截图至软件相同目录并以户号命名".
 // Searches records for the first non-empty line holding host.fieldText(), draws it on templ
 // (873 x 343, any format) and saves it in host.outputDirectory() as that line's account number
-// + ".jpg". Each failure to save (no account number, refused name, failed write) is told through
-// host.showMessage and gives NotWritten. An opening test that fails changes nothing on the host.
-// A stop request ends the scan as NotFound.
+// + ".jpg". A failure to save (no account number, refused name, failed write) gives NotWritten
+// with firstFailure. An opening test that fails changes nothing on the host. A stop request ends
+// the scan as NotFound.
 QueryOutcome Command4_Click(QueryHost &host, const RecordText &records, const QImage &templ);
 
 // The batch export of the button "从剪贴板批量查询输出截图并以户号命名".
 // Exports every pair of a record line and a list entry (from host.clipboardText(), through
 // mapLineEnds) that the line contains, each picture named after its entry. Every pair is counted;
-// a picture that is not saved makes NotWritten, and the closing message adds how many and the
-// first one's path and reason. A stop request ends the command with the buttons enabled again
-// and no summary.
+// a picture that is not saved makes NotWritten (how many, and the first one). A batch run to its
+// end sets the summary as the title. A stop request ends the command as Stopped, with the
+// buttons enabled again and no summary. Worker threads that cannot be started give ThreadsFailed
+// before anything on the host changes.
 QueryOutcome Command1_Click(QueryHost &host, const RecordText &records, const QImage &templ,
                             const BatchOptions &options = {});
 

@@ -6,7 +6,9 @@
 namespace velmora {
 
 // The window's side of the two commands: everything the queries show, read or change beyond
-// the record text. The window implements it; velmora-cli and the tests implement it too.
+// the record text. The window implements it; velmora-cli and the tests implement it too. What a
+// command ends with (a summary, a failure) comes back as its QueryOutcome, which each host words
+// for itself.
 class QueryHost
 {
 public:
@@ -21,12 +23,16 @@ public:
     virtual QString fieldText() const = 0;
     // The clipboard as plain text as the platform gives it; empty when it holds no text.
     virtual QString clipboardText() const = 0;
-    // A modal message titled "Velmora" with an OK button; returns when it is closed.
-    virtual void showMessage(const QString &text) = 0;
     // The latest snapshot; makes the drawing surface visible.
     virtual void showCanvas(const QImage &canvas) = 0;
     // Where the pictures are written: the application directory for the window.
     virtual QString outputDirectory() const = 0;
+    // Called after each scanned line: done of total lines have been scanned.
+    virtual void showProgress(qsizetype done, qsizetype total)
+    {
+        Q_UNUSED(done);
+        Q_UNUSED(total);
+    }
     // Asked once per scanned line: true ends the command at once, with no summary (the window
     // asks this when it is being closed during a command).
     virtual bool stopRequested() const { return false; }

@@ -1,8 +1,8 @@
 #pragma once
 
-// The texts the two commands show, exactly as the user sees them.
+// The texts of the queries module, exactly as the user sees them.
 
-namespace velmora::texts {
+namespace velmora::query_texts {
 
 // Progress title of the single-account query: i "/" caption QueryProgressMiddle search
 // ProgressTail.
@@ -18,20 +18,25 @@ inline constexpr char16_t SummaryHead[] = u"执行完成，共找到";
 inline constexpr char16_t SummaryMiddle[] = u"条/共";
 inline constexpr char16_t SummaryTail[] = u"条！";
 
-// Failures the commands report (%1, %2, ... as QString::arg fills them).
+// The words the hosts give a picture not written (QueryOutcome::firstFailure) and a batch whose
+// threads could not start (%1, %2, ... as QString::arg fills them).
+// The matched line's index.
 inline constexpr char16_t NoAccountNumber[] =
     u"序号 %1 的记录行没有用户编号（“用户编号：”与“ 地址：”之间为空），截图未保存。";
+// The name, and why it is refused.
 inline constexpr char16_t RefusedName[] = u"用户编号“%1”不能用作文件名：%2。截图未保存。";
+// The picture's path, and the reason.
 inline constexpr char16_t SaveFailed[] = u"截图未能保存到 %1：%2";
+// The batch: how many, the first one's path, its reason.
 inline constexpr char16_t BatchNotWritten[] = u"有 %1 张截图未保存，第一张 %2：%3";
+// The system's reason.
+inline constexpr char16_t ThreadsFailed[] = u"无法启动导出线程：%1";
 
-// Why an opening test ended a command (for velmora-cli; the window stays silent).
-inline constexpr char16_t RecordsEmpty[] = u"记录为空";
-inline constexpr char16_t RecordsOneLine[] = u"记录只有一行";
-inline constexpr char16_t RecordsNoMarker[] = u"记录中没有“0308”";
-inline constexpr char16_t SearchNoMarker[] = u"查询文本中没有“0308”";
-inline constexpr char16_t ListEmpty[] = u"用户编号列表为空";
-inline constexpr char16_t ListNoMarker[] = u"用户编号列表中没有“0308”";
-inline constexpr char16_t FieldNoMarker[] = u"用户编号框中没有“0308”";
+// Why a picture's name is refused (refusedNameReason).
+inline constexpr char16_t NameEmpty[] = u"文件名为空";
+inline constexpr char16_t NameHasControl[] = u"文件名含有控制字符";
+inline constexpr char16_t NameHasForbidden[] = u"文件名含有不允许的字符";
+inline constexpr char16_t NameIsDots[] = u"文件名不能是“.”或“..”";
+inline constexpr char16_t NameIsDevice[] = u"文件名是系统保留的设备名";
 
-} // namespace velmora::texts
+} // namespace velmora::query_texts

@@ -2,6 +2,7 @@
 
 #include "records/cp936.h"
 #include "records/platform.h"
+#include "records/texts.h"
 
 #include <QByteArrayView>
 #include <QDir>
@@ -146,7 +147,7 @@ LoadResult loadRecordFile(const QString &path, HiddenMarks marks)
         LoadResult result;
         result.status = LoadResult::Status::Unreadable;
         result.path = QDir::toNativeSeparators(path);
-        result.error = QStringLiteral("无法打开文件：") + file.errorString();
+        result.error = QString::fromUtf16(record_texts::CannotOpen) + file.errorString();
         return result;
     }
     return readRecordDevice(file, path);
@@ -177,7 +178,7 @@ LoadResult readRecordDevice(QIODevice &device, const QString &path)
         if (got < 0) {
             // Nothing of a partly read file is kept: the window works on all of it or on none.
             result.status = LoadResult::Status::Unreadable;
-            result.error = QStringLiteral("读取文件时出错：") + device.errorString();
+            result.error = QString::fromUtf16(record_texts::ReadFailed) + device.errorString();
             return result;
         }
         if (got == 0)

@@ -1,5 +1,7 @@
 #include "snapshot/durable_files.h"
 
+#include "snapshot/texts.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -18,7 +20,7 @@ namespace {
 
 QString shortWrite(qint64 written, qint64 size)
 {
-    return QStringLiteral("只写入了 %1 / %2 字节").arg(written).arg(size);
+    return QString::fromUtf16(snapshot_texts::WriteCutShort).arg(written).arg(size);
 }
 
 } // namespace
@@ -89,7 +91,7 @@ QString syncFileData(const QString &path)
 
 QString syncFileSystem(const QString &)
 {
-    return QStringLiteral("不支持");
+    return QString::fromUtf16(snapshot_texts::NotSupported);
 }
 
 QString replaceFile(const QString &from, const QString &to)

@@ -1,7 +1,7 @@
 #include "snapshot/group_saver.h"
 
 #include "snapshot/durable_files.h"
-#include "snapshot/jpeg_writer.h"
+#include "snapshot/texts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -99,7 +99,7 @@ void commitGroup(std::vector<Staged> &group, GroupSaver::Sync sync)
             kept.push_back(&save);
     }
     const auto fail = [](Staged &save, const QString &reason) {
-        save.error = saveFailure(save.path, reason);
+        save.error = reason;
         durable::removeFile(save.temporary);
         save.temporary.clear();
     };
@@ -112,7 +112,7 @@ void commitGroup(std::vector<Staged> &group, GroupSaver::Sync sync)
             if (at == synced.end())
                 at = synced.emplace(folder, durable::syncFileSystem(folder)).first;
             if (!at->second.isEmpty())
-                fail(*save, QStringLiteral("写入磁盘失败：%1").arg(at->second));
+                fail(*save, QString::fromUtf16(snapshot_texts::SyncFailed).arg(at->second));
         }
     } else {
         std::vector<QString> reasons(kept.size());
@@ -121,7 +121,7 @@ void commitGroup(std::vector<Staged> &group, GroupSaver::Sync sync)
         });
         for (size_t i = 0; i < kept.size(); ++i) {
             if (!reasons[i].isEmpty())
-                fail(*kept[i], QStringLiteral("写入磁盘失败：%1").arg(reasons[i]));
+                fail(*kept[i], QString::fromUtf16(snapshot_texts::SyncFailed).arg(reasons[i]));
         }
     }
 
@@ -132,7 +132,7 @@ void commitGroup(std::vector<Staged> &group, GroupSaver::Sync sync)
             continue;
         if (const QString reason = durable::replaceFile(save->temporary, save->path);
             !reason.isEmpty()) {
-            fail(*save, QStringLiteral("临时文件无法改名到位：%1").arg(reason));
+            fail(*save, QString::fromUtf16(snapshot_texts::RenameFailed).arg(reason));
             continue;
         }
         save->temporary.clear();
@@ -141,8 +141,7 @@ void commitGroup(std::vector<Staged> &group, GroupSaver::Sync sync)
     for (const auto &[folder, saves] : renamed) {
         if (const QString reason = durable::syncFolder(folder); !reason.isEmpty()) {
             for (Staged *save : saves)
-                save->error =
-                    saveFailure(save->path, QStringLiteral("文件夹写入磁盘失败：%1").arg(reason));
+                save->error = QString::fromUtf16(snapshot_texts::FolderSyncFailed).arg(reason);
         }
     }
     for (Staged &save : group) {
@@ -216,19 +215,14 @@ void GroupSaver::stage(qsizetype slot, const QByteArray &bytes)
             reason = written.reason;
             break;
         }
-        reason = QStringLiteral("临时文件名都已被占用");
+        reason = QString::fromUtf16(snapshot_texts::TemporaryNamesTaken);
     }
-    resolve(slot, State::Failed, {}, saveFailure(path, reason));
+    resolve(slot, State::Failed, {}, reason);
 }
 
 void GroupSaver::abandon(qsizetype slot, const QString &reason)
 {
-    QString path;
-    {
-        std::unique_lock lock(m_mutex);
-        path = m_entries.at(slot).path;
-    }
-    resolve(slot, State::Failed, {}, saveFailure(path, reason));
+    resolve(slot, State::Failed, {}, reason);
 }
 
 void GroupSaver::resolve(qsizetype slot, State state, QString temporary, QString error)

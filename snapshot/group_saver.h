@@ -39,7 +39,7 @@ public:
     };
 
     // The outcome of one announced save. error is empty exactly when the file was written; else
-    // it names the path and the reason, as PictureBoxSaveJPG's errors do.
+    // it is the reason alone, as PictureBoxSaveJPG's errors are: the caller names the path.
     struct Result
     {
         qsizetype order = 0; // as announced

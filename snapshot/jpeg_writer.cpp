@@ -1,6 +1,7 @@
 #include "snapshot/jpeg_writer.h"
 
-#include <QDir>
+#include "snapshot/texts.h"
+
 #include <QSaveFile>
 
 #include <turbojpeg.h>
@@ -17,7 +18,8 @@ void setError(QString *error, const QString &text)
 
 QString encoderMessage(tjhandle handle)
 {
-    return QStringLiteral("JPEG 编码失败：%1").arg(QString::fromLocal8Bit(tjGetErrorStr2(handle)));
+    return QString::fromUtf16(snapshot_texts::EncoderFailed)
+        .arg(QString::fromLocal8Bit(tjGetErrorStr2(handle)));
 }
 
 } // namespace
@@ -38,11 +40,11 @@ QByteArray JpegEncoder::encode(const QImage &pict, int quality, QString *error)
         return {};
     }
     if (pict.isNull()) {
-        setError(error, QStringLiteral("图像为空"));
+        setError(error, QString::fromUtf16(snapshot_texts::PictureEmpty));
         return {};
     }
     if (quality < 0 || quality > 100) {
-        setError(error, QStringLiteral("JPEG 质量 %1 不在 0 到 100 之间").arg(quality));
+        setError(error, QString::fromUtf16(snapshot_texts::QualityOutOfRange).arg(quality));
         return {};
     }
 
@@ -72,7 +74,7 @@ QByteArray JpegEncoder::encode(const QImage &pict, int quality, QString *error)
         buffer_ = tjAlloc(static_cast<int>(needed));
         capacity_ = buffer_ ? needed : 0;
         if (!buffer_) {
-            setError(error, QStringLiteral("JPEG 编码失败：内存不足"));
+            setError(error, QString::fromUtf16(snapshot_texts::EncoderOutOfMemory));
             return {};
         }
     }
@@ -94,16 +96,10 @@ QByteArray encodeJpeg(const QImage &pict, int quality, QString *error)
     return encoder.encode(pict, quality, error);
 }
 
-QString saveFailure(const QString &FileName, const QString &reason)
-{
-    return QStringLiteral("无法写入 %1：%2").arg(QDir::toNativeSeparators(FileName), reason);
-}
-
 SaveResult PictureBoxSaveJPG(const QImage &pict, const QString &FileName, int quality)
 {
-    const auto failure = [&FileName](const QString &reason) {
-        return SaveResult{false, saveFailure(FileName, reason)};
-    };
+    // The caller knows the path and names it; the reason alone keeps it from being said twice.
+    const auto failure = [](const QString &reason) { return SaveResult{false, reason}; };
 
     // Encode before touching the file system, so an encoder failure leaves everything as it was.
     QString reason;
@@ -124,9 +120,10 @@ SaveResult PictureBoxSaveJPG(const QImage &pict, const QString &FileName, int qu
         written += n;
     }
     if (written != jpeg.size()) {
-        reason = file.error() != QFileDevice::NoError
-                     ? file.errorString()
-                     : QStringLiteral("只写入了 %1 / %2 字节").arg(written).arg(jpeg.size());
+        reason =
+            file.error() != QFileDevice::NoError
+                ? file.errorString()
+                : QString::fromUtf16(snapshot_texts::WriteCutShort).arg(written).arg(jpeg.size());
         // Dropping the temporary file here keeps the earlier file as it was.
         file.cancelWriting();
         file.commit();

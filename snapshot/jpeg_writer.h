@@ -43,12 +43,9 @@ private:
 // encoder fails. Thread-safe: each thread uses its own encoder.
 QByteArray encodeJpeg(const QImage &pict, int quality, QString *error = nullptr);
 
-// The error of a save that failed: "无法写入 <path>：<reason>", the path with native separators.
-QString saveFailure(const QString &FileName, const QString &reason);
-
 // Encodes pict and writes it to FileName atomically: a replaced file is never half-written, a
-// failure leaves the earlier file intact and no temporary file behind. On failure the error
-// names the path and the reason ("无法写入 <path>：<reason>"). Thread-safe.
+// failure leaves the earlier file intact and no temporary file behind. On failure the error is the
+// reason alone, without the path, which the caller names. Thread-safe.
 SaveResult PictureBoxSaveJPG(const QImage &pict, const QString &FileName, int quality);
 
 } // namespace velmora

@@ -39,6 +39,10 @@ constexpr qsizetype MeasuredFrom = 1024;
 // ligature, so what follows the cut cannot change a pixel of the canvas.
 constexpr qreal CutMargin = CanvasWidth;
 
+// A fresh font for every call, never one object shared between threads: measuring or drawing
+// with a QFont fills in its private engine data, so two threads using the same QFont write to the
+// same memory. The face's family is resolved once; matching a fresh font to it is a look-up in
+// the calling thread's own font cache.
 QFont snapshotFont()
 {
     QFont font(songFaceFamily());
@@ -46,20 +50,6 @@ QFont snapshotFont()
     font.setWeight(QFont::Normal);
     font.setStyleStrategy(QFont::NoAntialias);
     return font;
-}
-
-// The font and its ascent are the same for every snapshot; working them out once keeps the
-// font matching out of the per-picture cost. Function statics are initialised thread-safely.
-struct TextStyle
-{
-    QFont font = snapshotFont();
-    int ascent = QFontMetrics(font).ascent();
-};
-
-const TextStyle &textStyle()
-{
-    static const TextStyle style;
-    return style;
 }
 
 // Right-to-left text reorders whole runs across a cut, so such a value is never cut.
@@ -81,11 +71,11 @@ bool holdsRightToLeft(QStringView text)
 }
 
 // The prefix of a single-line value drawn at column x that holds every glyph reaching the canvas.
-QStringView shownPart(QStringView value, int x)
+QStringView shownPart(QStringView value, int x, const QFont &font)
 {
     if (value.size() <= MeasuredFrom || holdsRightToLeft(value))
         return value;
-    const QFontMetricsF metrics(textStyle().font);
+    const QFontMetricsF metrics(font);
     const qreal needed = CanvasWidth - x + CutMargin;
     for (qsizetype length = MeasuredFrom; length < value.size(); length *= 2) {
         // Never between the two halves of a surrogate pair.
@@ -135,40 +125,42 @@ QImage RenderSnapshot(const RecordFields &fields, const QImage &templ)
                         ? templ.copy()
                         : templ.convertToFormat(QImage::Format_RGB888);
 
-    const TextStyle &style = textStyle();
+    const QFont font = snapshotFont();
+    const int ascent = QFontMetrics(font).ascent();
     QPainter painter(&canvas);
-    painter.setFont(style.font);
+    painter.setFont(font);
     painter.setPen(Qt::black);
 
     // drawText() places the baseline; one ascent below the top row puts the cell's top-left
     // corner at the given point.
     const auto draw = [&](int x, int top, QStringView text) {
         if (!text.isEmpty())
-            painter.drawText(QPointF(x, top + style.ascent), text.toString());
+            painter.drawText(QPointF(x, top + ascent), text.toString());
     };
 
-    draw(RecordIdX, ValueTop, shownPart(fields.RecordID, RecordIdX));
-    draw(NumberX, ValueTop, shownPart(fields.Number, NumberX));
+    draw(RecordIdX, ValueTop, shownPart(fields.RecordID, RecordIdX, font));
+    draw(NumberX, ValueTop, shownPart(fields.Number, NumberX, font));
     const QList<QStringView> lines = BreakMessageLines(shownMessage(fields.Message));
     for (qsizetype k = 0; k < qMin(lines.size(), MessageLinesShown); ++k)
         draw(MessageX, MessageTop + MessagePitch * static_cast<int>(k), lines[k]);
-    draw(TimeX, ValueTop, shownPart(fields.Time, TimeX));
-    draw(SendStateX, ValueTop, shownPart(fields.SendState, SendStateX));
+    draw(TimeX, ValueTop, shownPart(fields.Time, TimeX, font));
+    draw(SendStateX, ValueTop, shownPart(fields.SendState, SendStateX, font));
     painter.end();
     return canvas;
 }
 
 RecordFields shownFields(const RecordFields &fields)
 {
+    const QFont font = snapshotFont();
     // A value kept whole is shared, not copied.
     const auto kept = [](const QString &value, QStringView part) {
         return part.size() == value.size() ? value : part.toString();
     };
-    return {kept(fields.RecordID, shownPart(fields.RecordID, RecordIdX)),
-            kept(fields.Number, shownPart(fields.Number, NumberX)),
+    return {kept(fields.RecordID, shownPart(fields.RecordID, RecordIdX, font)),
+            kept(fields.Number, shownPart(fields.Number, NumberX, font)),
             kept(fields.Message, shownMessage(fields.Message)),
-            kept(fields.Time, shownPart(fields.Time, TimeX)),
-            kept(fields.SendState, shownPart(fields.SendState, SendStateX))};
+            kept(fields.Time, shownPart(fields.Time, TimeX, font)),
+            kept(fields.SendState, shownPart(fields.SendState, SendStateX, font))};
 }
 
 } // namespace velmora

@@ -17,7 +17,8 @@ inline constexpr int CanvasHeight = 343;
 QString songFaceFamily();
 
 // Draws fields onto a fresh copy of templ (873 x 343) and returns it as an RGB888 canvas.
-// Pure: templ is never changed, and nothing of an earlier call survives. Thread-safe.
+// Pure: templ is never changed, and nothing of an earlier call survives. Thread-safe: each call
+// draws with a font of its own (checked under helgrind by the batch's many-threads test).
 // Only shownFields(fields) is laid out, so a value of megabytes costs about what a short one does.
 QImage RenderSnapshot(const RecordFields &fields, const QImage &templ);
 
@@ -25,7 +26,7 @@ QImage RenderSnapshot(const RecordFields &fields, const QImage &templ);
 // every other value cut where all that follows would be drawn past the canvas's right edge. Values
 // of ordinary length (up to a thousand code units or so) are kept whole, and RenderSnapshot draws
 // the same pixels from the result as from fields. For callers that hold many pictures' fields at
-// once. Thread-safe.
+// once. Thread-safe, as RenderSnapshot is.
 RecordFields shownFields(const RecordFields &fields);
 
 } // namespace velmora

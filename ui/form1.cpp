@@ -3,6 +3,7 @@
 #include "assets/assets.h"
 #include "queries/account_list.h"
 #include "queries/queries.h"
+#include "queries/texts.h"
 #include "records/record_fields.h"
 #include "snapshot/renderer.h"
 #include "ui/account_field.h"
@@ -84,6 +85,33 @@ bool isUserInput(QEvent::Type type)
     }
 }
 
+// The message box a command ends with, or the empty text when it ends silently.
+QString outcomeMessage(const QueryOutcome &outcome)
+{
+    using Status = QueryOutcome::Status;
+    const PictureFailure &failure = outcome.firstFailure;
+    switch (outcome.status) {
+    case Status::Refused:
+    case Status::NotFound:
+    case Status::Stopped:
+        return {};
+    case Status::ThreadsFailed:
+        return QString::fromUtf16(query_texts::ThreadsFailed).arg(outcome.error);
+    case Status::Written:
+    case Status::NotWritten:
+        break;
+    }
+    // The batch ends with its summary, and a line below it for the pictures not saved.
+    if (!outcome.summary.isEmpty()) {
+        if (outcome.notWritten == 0)
+            return outcome.summary;
+        return outcome.summary + u'\n' +
+               QString::fromUtf16(query_texts::BatchNotWritten)
+                   .arg(QString::number(outcome.notWritten), failure.path, failure.reason);
+    }
+    return pictureFailureText(failure);
+}
+
 } // namespace
 
 Form1::Form1(const QString &appDir, QWidget *parent)
@@ -92,7 +120,7 @@ Form1::Form1(const QString &appDir, QWidget *parent)
                           Qt::WindowCloseButtonHint),
       m_appDir(appDir), m_template(templatePicture())
 {
-    setWindowTitle(ui_texts::WindowTitle.toString());
+    setWindowTitle(QString::fromUtf16(ui_texts::WindowTitle));
     setWindowIcon(QIcon(QString::fromUtf16(IconResource)));
     resize(ClientSizeAtStart);
     createControls();
@@ -104,11 +132,11 @@ Form1::~Form1() = default;
 void Form1::createControls()
 {
     // Created in tab order, so the focus chain and the first focus follow the design.
-    m_command4 = new WrappingButton(ui_texts::Command4.toString(), this);
+    m_command4 = new WrappingButton(QString::fromUtf16(ui_texts::Command4), this);
     m_command4->setObjectName(QStringLiteral("Command4"));
     m_command4->setGeometry(Command4Rect);
 
-    m_text1 = new AccountField(ui_texts::Text1.toString(), this);
+    m_text1 = new AccountField(QString::fromUtf16(ui_texts::Text1), this);
     m_text1->setObjectName(QStringLiteral("Text1"));
     m_text1->setGeometry(Text1Rect);
 
@@ -127,7 +155,7 @@ void Form1::createControls()
     countPalette.setColor(QPalette::WindowText, QColor(255, 0, 0));
     m_allpic->setPalette(countPalette);
 
-    m_command1 = new WrappingButton(ui_texts::Command1.toString(), this);
+    m_command1 = new WrappingButton(QString::fromUtf16(ui_texts::Command1), this);
     m_command1->setObjectName(QStringLiteral("Command1"));
     m_command1->setGeometry(Command1Rect);
 
@@ -158,10 +186,10 @@ void Form1::createControls()
     m_command4->setFocus();
 
     connect(m_command4, &QPushButton::clicked, this, [this] {
-        runCommand([this] { velmora::Command4_Click(*this, m_records, m_template); });
+        runCommand([this] { return velmora::Command4_Click(*this, m_records, m_template); });
     });
     connect(m_command1, &QPushButton::clicked, this, [this] {
-        runCommand([this] { velmora::Command1_Click(*this, m_records, m_template); });
+        runCommand([this] { return velmora::Command1_Click(*this, m_records, m_template); });
     });
     connect(m_text1, &AccountField::doubleClicked, this, &Form1::Text1_DblClick);
 }
@@ -172,8 +200,8 @@ void Form1::Form_Load()
     m_records = std::move(loaded.text);
     m_allpic->setText(m_records.countCaption());
     if (loaded.status == LoadResult::Status::Unreadable) {
-        m_loadError = ui_texts::RecordFileUnreadable.toString() + loaded.path + QLatin1Char('\n') +
-                      loaded.error;
+        m_loadError = QString::fromUtf16(ui_texts::RecordFileUnreadable) + loaded.path +
+                      QLatin1Char('\n') + loaded.error;
     }
 }
 
@@ -185,7 +213,7 @@ void Form1::Text1_DblClick()
     m_text1->setText(text);
 }
 
-void Form1::runCommand(const std::function<void()> &command)
+void Form1::runCommand(const std::function<QueryOutcome()> &command)
 {
     if (m_busy)
         return;
@@ -201,7 +229,10 @@ void Form1::runCommand(const std::function<void()> &command)
     // selected; it goes back where the user left it once the command is done.
     const QPointer<QWidget> focusBefore = focusWidget();
 
-    command();
+    const QueryOutcome outcome = command();
+    // Shown while input is still held off, as the command's own last step.
+    if (const QString message = outcomeMessage(outcome); !message.isEmpty())
+        showMessage(message);
 
     if (focusBefore && focusBefore->isEnabled() && focusWidget() != focusBefore)
         focusBefore->setFocus();
@@ -294,8 +325,8 @@ QString Form1::clipboardText() const
 
 void Form1::showMessage(const QString &text)
 {
-    QMessageBox box(QMessageBox::NoIcon, ui_texts::MessageTitle.toString(), text, QMessageBox::Ok,
-                    this);
+    QMessageBox box(QMessageBox::NoIcon, QString::fromUtf16(ui_texts::MessageTitle), text,
+                    QMessageBox::Ok, this);
     // OK alone, no picture anywhere: some styles put one on the button too.
     box.button(QMessageBox::Ok)->setIcon(QIcon());
     box.exec();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "queries/queries.h"
 #include "queries/query_host.h"
 #include "records/record_text.h"
 
@@ -58,7 +59,6 @@ public:
     void setButtonEnabled(Button button, bool enabled) override;
     QString fieldText() const override;
     QString clipboardText() const override;
-    void showMessage(const QString &text) override;
     void showCanvas(const QImage &canvas) override;
     QString outputDirectory() const override;
     bool stopRequested() const override { return m_stopRequested; }
@@ -73,8 +73,11 @@ private:
     void createControls();
     void Form_Load();
     void Text1_DblClick();
-    // Runs one command with input held off; a command never starts inside another.
-    void runCommand(const std::function<void()> &command);
+    // Runs one command with input held off, then shows the message it ends with; a command never
+    // starts inside another.
+    void runCommand(const std::function<QueryOutcome()> &command);
+    // A modal message titled "Velmora" with an OK button; returns when it is closed.
+    void showMessage(const QString &text);
     void keepPainting();
     // True for this window's own QWindow, this widget and every widget inside this window.
     bool isInThisWindow(const QObject *object) const;

@@ -1,28 +1,26 @@
 #pragma once
 
-#include <QStringView>
-
 namespace velmora::ui_texts {
 
 // The window's own texts, exactly as the user sees them.
 
-inline constexpr QStringView WindowTitle = u"Velmora - 程序设计:Quimbrel";
+inline constexpr char16_t WindowTitle[] = u"Velmora - 程序设计:Quimbrel";
 // The title of every message box: the program's title.
-inline constexpr QStringView MessageTitle = u"Velmora";
+inline constexpr char16_t MessageTitle[] = u"Velmora";
 
-inline constexpr QStringView Command4 = u"查询并输出JPG截图至软件相同目录并以户号命名";
-inline constexpr QStringView Text1 = u"0308";
-inline constexpr QStringView Label6 = u"(双击文本栏粘贴复制的户号)";
-inline constexpr QStringView Label4 = u"查询用户编号:";
-inline constexpr QStringView Label1 = u"当前可查记录数:";
-inline constexpr QStringView AllPic = u"0";
-inline constexpr QStringView Command1 = u"从剪贴板批量查询输出截图并以户号命名";
-inline constexpr QStringView Label2 =
+inline constexpr char16_t Command4[] = u"查询并输出JPG截图至软件相同目录并以户号命名";
+inline constexpr char16_t Text1[] = u"0308";
+inline constexpr char16_t Label6[] = u"(双击文本栏粘贴复制的户号)";
+inline constexpr char16_t Label4[] = u"查询用户编号:";
+inline constexpr char16_t Label1[] = u"当前可查记录数:";
+inline constexpr char16_t AllPic[] = u"0";
+inline constexpr char16_t Command1[] = u"从剪贴板批量查询输出截图并以户号命名";
+inline constexpr char16_t Label2[] =
     u"说明：如果您有个EXCEL报表，里面是需要查询的数据，其中有用户编号列，请选中整列并复制，"
     u"再到此点左边的批量处理按钮，即可批量导出截图到软件目录，并以用户编号命名。";
 
 // Shown after start when the record file exists but could not be read; followed by the path and,
 // on the next line, the reason.
-inline constexpr QStringView RecordFileUnreadable = u"无法读取记录文件：";
+inline constexpr char16_t RecordFileUnreadable[] = u"无法读取记录文件：";
 
 } // namespace velmora::ui_texts

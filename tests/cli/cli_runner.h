@@ -1,12 +1,31 @@
 #pragma once
 // Runs the built velmora-cli (VELMORA_CLI, its path, comes from the build) the way a script does.
 
+#include <QDir>
+#include <QObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+
+#include <optional>
 
 namespace velmora::test {
+
+// True in a build under AddressSanitizer, which reserves terabytes of address space: there a cap
+// on the address space (ulimit -v) would stop velmora-cli before it starts.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool AddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool AddressSanitizer = true;
+#else
+inline constexpr bool AddressSanitizer = false;
+#endif
+#else
+inline constexpr bool AddressSanitizer = false;
+#endif
 
 struct Run
 {
@@ -52,10 +71,18 @@ inline Run finish(QProcess &process)
     return run;
 }
 
-// Runs velmora-cli to its end with input on its standard input.
-inline Run runCli(const QStringList &args, const QByteArray &input = {}, const QString &limits = {})
+// Runs velmora-cli to its end with input on its standard input, without the environment
+// variables named in unset.
+inline Run runCli(const QStringList &args, const QByteArray &input = {}, const QString &limits = {},
+                  const QStringList &unset = {})
 {
     QProcess process;
+    if (!unset.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const QString &name : unset)
+            environment.remove(name);
+        process.setProcessEnvironment(environment);
+    }
     startCli(process, args, limits);
     if (!process.waitForStarted())
         return {};
@@ -63,5 +90,27 @@ inline Run runCli(const QStringList &args, const QByteArray &input = {}, const Q
     process.closeWriteChannel();
     return finish(process);
 }
+
+// The base of velmora-cli's test classes: a fresh folder for each test function, with the record
+// file's path in it (the file is not written) and an empty output folder "out".
+class CliTest : public QObject
+{
+protected:
+    // Makes the folder afresh; false when it cannot be made.
+    bool makeSandbox()
+    {
+        m_tmp.emplace();
+        if (!m_tmp->isValid())
+            return false;
+        m_records = path(QStringLiteral("Velmora.txt"));
+        m_out = path(QStringLiteral("out"));
+        return QDir().mkpath(m_out);
+    }
+    QString path(const QString &name) const { return m_tmp->filePath(name); }
+
+    std::optional<QTemporaryDir> m_tmp;
+    QString m_records;
+    QString m_out;
+};
 
 } // namespace velmora::test

@@ -1,12 +1,13 @@
 // velmora-cli as a script sees it: exit statuses, standard output and the files it leaves.
 #include "cli_runner.h"
-#include "tests/support/cp936_encoder.h"
+#include "tests/support/files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <optional>
 
@@ -19,31 +20,16 @@ namespace {
 using velmora::test::Run;
 using velmora::test::runCli;
 
-QString rec(int id, const QString &account, const QString &number = u"13900000000"_qs)
+// The most threads --jobs takes: four for each core.
+int maxJobs()
 {
-    return uR"({"RecordID":%1,"Number":"%2","Message":"尊敬的用户，您本月水费已出账。用户编号：%3 地址：河西路%1号","Time":"2026-11-03 09:15:22","SendState":"发送成功"})"_qs
-        .arg(QString::number(id), number, account);
+    return 4 * std::max(1, QThread::idealThreadCount());
 }
 
-// Writes lines as the record file holds them: code page 936, CR LF.
-bool writeRecords(const QString &path, const QStringList &lines)
-{
-    const std::optional<QByteArray> bytes =
-        velmora::test::encodeCp936(lines.join(u"\r\n") + u"\r\n"_qs);
-    QFile file(path);
-    return bytes && file.open(QIODevice::WriteOnly) && file.write(*bytes) == bytes->size();
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QStringList filesIn(const QString &dir)
-{
-    return QDir(dir).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-}
+using velmora::test::filesIn;
+using velmora::test::recordLine;
+using velmora::test::writeBytes;
+using velmora::test::writeRecords;
 
 QString absolute(const QString &path)
 {
@@ -52,7 +38,7 @@ QString absolute(const QString &path)
 
 } // namespace
 
-class TestCli : public QObject
+class TestCli : public velmora::test::CliTest
 {
     Q_OBJECT
 
@@ -61,8 +47,13 @@ private slots:
     void usageErrors_data();
     void usageErrors();
     void help();
-    void missingInput_data();
-    void missingInput();
+    void version();
+    void unusableInput_data();
+    void unusableInput();
+    void refused_data();
+    void refused();
+    void threadsCannotStart();
+    void noWarningUnrelatedToTheJob();
     void query_data();
     void query();
     void batch_data();
@@ -75,23 +66,13 @@ private slots:
     void consoleCodePageRestored();
     void namedHiddenRecordsRead();
 
-private:
-    QString path(const QString &name) const { return m_tmp->filePath(name); }
-
-    std::optional<QTemporaryDir> m_tmp;
-    QString m_records;
-    QString m_out;
 };
 
 void TestCli::init()
 {
-    m_tmp.emplace();
-    QVERIFY(m_tmp->isValid());
-    m_records = path(u"Velmora.txt"_qs);
-    m_out = path(u"out"_qs);
-    QVERIFY(QDir().mkpath(m_out));
-    QVERIFY(writeRecords(m_records, {rec(1, u"0308001"_qs), QString(), rec(2, u"0308002"_qs),
-                                     rec(3, u"0308003"_qs)}));
+    QVERIFY(makeSandbox());
+    QVERIFY(writeRecords(m_records, {recordLine(1, u"0308001"_qs), QString(),
+                                     recordLine(2, u"0308002"_qs), recordLine(3, u"0308003"_qs)}));
     // A folder below a regular file can be neither made nor written, not even by root.
     QVERIFY(writeBytes(path(u"blocker"_qs), "x"));
 }
@@ -108,6 +89,11 @@ void TestCli::usageErrors_data()
     QTest::newRow("option without value") << QStringList{u"query"_qs, u"0308"_qs, u"--out"_qs};
     QTest::newRow("jobs not a number") << QStringList{u"batch"_qs, u"--jobs"_qs, u"many"_qs};
     QTest::newRow("jobs given to query") << QStringList{u"query"_qs, u"--jobs=2"_qs, u"0308"_qs};
+    QTest::newRow("jobs zero") << QStringList{u"batch"_qs, u"--jobs"_qs, u"0"_qs};
+    QTest::newRow("jobs above four per core")
+        << QStringList{u"batch"_qs, u"--jobs=%1"_qs.arg(maxJobs() + 1)};
+    QTest::newRow("jobs far above four per core")
+        << QStringList{u"batch"_qs, u"--jobs"_qs, u"100000"_qs};
     QTest::newRow("batch with two lists") << QStringList{u"batch"_qs, u"a.txt"_qs, u"b.txt"_qs};
 }
 
@@ -129,10 +115,20 @@ void TestCli::help()
         QCOMPARE(run.exitCode, 0);
         QVERIFY(run.out.contains(u"velmora-cli query"));
         QVERIFY(run.out.contains(u"velmora-cli batch"));
+        // The bound of --jobs is said where --jobs is.
+        QVERIFY(run.out.contains(u"--jobs N") && run.out.contains(QString::number(maxJobs())));
     }
 }
 
-void TestCli::missingInput_data()
+void TestCli::version()
+{
+    const Run run = runCli({u"--version"_qs});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, u"velmora-cli " VELMORA_VERSION "\n"_qs);
+    QCOMPARE(run.err, QString());
+}
+
+void TestCli::unusableInput_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("named");
@@ -145,12 +141,21 @@ void TestCli::missingInput_data()
     QTest::newRow("list missing") << QStringList{u"batch"_qs, u"--records"_qs, u"@/Velmora.txt"_qs,
                                                  u"@/none.txt"_qs}
                                   << u"@/none.txt"_qs;
+    // Root reads whatever its permission bits say, so these are files that refuse root too.
+    QTest::newRow("record file that opens but cannot be read")
+        << QStringList{u"query"_qs, u"--records"_qs, u"/proc/self/mem"_qs, u"0308001"_qs}
+        << u"/proc/self/mem"_qs;
+    QTest::newRow("record file that cannot be opened for reading")
+        << QStringList{u"query"_qs, u"--records"_qs, u"/proc/sys/vm/drop_caches"_qs, u"0308001"_qs}
+        << u"/proc/sys/vm/drop_caches"_qs;
 }
 
-void TestCli::missingInput()
+void TestCli::unusableInput()
 {
     QFETCH(QStringList, args);
     QFETCH(QString, named);
+    if (named.startsWith(u"/proc/") && !QFileInfo(named).isFile())
+        QSKIP("the fixture is a Linux /proc file");
     QVERIFY(writeBytes(path(u"list.txt"_qs), "0308001\r\n"));
     args.replaceInStrings(u"@"_qs, m_tmp->path());
     const Run run = runCli(args + QStringList{u"--out"_qs, m_out});
@@ -185,8 +190,9 @@ void TestCli::query()
     QFETCH(int, exitCode);
     QFETCH(QString, picture);
     QFETCH(QString, errorHolds);
-    QVERIFY(writeRecords(m_records, {rec(1, u"0308001"_qs), QString(), rec(2, u"0308002"_qs),
-                                     rec(3, u"0308003"_qs), rec(4, u"../0308evil"_qs)}));
+    QVERIFY(writeRecords(m_records,
+                         {recordLine(1, u"0308001"_qs), QString(), recordLine(2, u"0308002"_qs),
+                          recordLine(3, u"0308003"_qs), recordLine(4, u"../0308evil"_qs)}));
 
     const Run run = runCli({u"query"_qs, u"--records"_qs, m_records, u"--out"_qs, path(out), text});
 
@@ -213,32 +219,35 @@ void TestCli::batch_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("summary");
     QTest::addColumn<QStringList>("pictures");
+    QTest::addColumn<int>("jobs");
 
     const QByteArray column =
         "\xe7\x94\xa8\xe6\x88\xb7\xe7\xbc\x96\xe5\x8f\xb7\r\n0308001\r\n0308003\r\n0308777\r\n";
     const QStringList two{u"0308001.jpg"_qs, u"0308003.jpg"_qs};
     QTest::newRow("spreadsheet column in a file")
-        << column << false << u"out"_qs << 0 << u"执行完成，共找到2条/共3条！"_qs << two;
+        << column << false << u"out"_qs << 0 << u"执行完成，共找到2条/共3条！"_qs << two << 2;
     QTest::newRow("list on standard input with LF ends")
         << QByteArray("0308001\n0308003\n") << true << u"out"_qs << 0
-        << u"执行完成，共找到2条/共3条！"_qs << two;
+        << u"执行完成，共找到2条/共3条！"_qs << two << 2;
     QTest::newRow("list with a BOM") << QByteArray("\xef\xbb\xbf"
                                                    "0308001\r\n")
                                      << false << u"out"_qs << 0 << u"执行完成，共找到1条/共3条！"_qs
-                                     << QStringList{u"0308001.jpg"_qs};
+                                     << QStringList{u"0308001.jpg"_qs} << 2;
     QTest::newRow("nothing found") << QByteArray("0308999\r\n") << true << u"out"_qs << 0
-                                   << u"执行完成，共找到0条/共3条！"_qs << QStringList();
+                                   << u"执行完成，共找到0条/共3条！"_qs << QStringList() << 2;
     QTest::newRow("list without 0308")
-        << QByteArray("1234\r\n") << true << u"out"_qs << 1 << QString() << QStringList();
+        << QByteArray("1234\r\n") << true << u"out"_qs << 1 << QString() << QStringList() << 2;
     // Read as text, Windows' standard input would fold the CR LF pairs and stop at the 0x1A byte.
     const QByteArray crLfAnd1A = "0308001\r\n\x1a\r\n0308003\r\n0308002\r\n";
     const QStringList three{u"0308001.jpg"_qs, u"0308002.jpg"_qs, u"0308003.jpg"_qs};
     QTest::newRow("CR LF and a 0x1A byte in a file")
-        << crLfAnd1A << false << u"out"_qs << 0 << u"执行完成，共找到3条/共3条！"_qs << three;
+        << crLfAnd1A << false << u"out"_qs << 0 << u"执行完成，共找到3条/共3条！"_qs << three << 2;
     QTest::newRow("CR LF and a 0x1A byte on standard input")
-        << crLfAnd1A << true << u"out"_qs << 0 << u"执行完成，共找到3条/共3条！"_qs << three;
+        << crLfAnd1A << true << u"out"_qs << 0 << u"执行完成，共找到3条/共3条！"_qs << three << 2;
     QTest::newRow("output folder that cannot be made")
-        << column << false << u"blocker/out"_qs << 2 << QString() << QStringList();
+        << column << false << u"blocker/out"_qs << 2 << QString() << QStringList() << 2;
+    QTest::newRow("most threads allowed") << column << false << u"out"_qs << 0
+                                          << u"执行完成，共找到2条/共3条！"_qs << two << maxJobs();
 }
 
 void TestCli::batch()
@@ -249,10 +258,11 @@ void TestCli::batch()
     QFETCH(int, exitCode);
     QFETCH(QString, summary);
     QFETCH(QStringList, pictures);
+    QFETCH(int, jobs);
     QVERIFY(writeBytes(path(u"list.txt"_qs), list));
 
-    QStringList args{u"batch"_qs, u"--records"_qs, m_records, u"--out"_qs,
-                     path(out),   u"--jobs"_qs,    u"2"_qs};
+    QStringList args{u"batch"_qs,  u"--records"_qs,      m_records, u"--out"_qs, path(out),
+                     u"--jobs"_qs, QString::number(jobs)};
     if (!fromStdin)
         args.append(path(u"list.txt"_qs));
     const Run run = runCli(args, fromStdin ? list : QByteArray());
@@ -301,6 +311,69 @@ void TestCli::missingOutputFolderIsMade()
     QCOMPARE(QImage(QDir(path(out)).filePath(picture)).size(), QSize(873, 343));
 }
 
+void TestCli::refused_data()
+{
+    QTest::addColumn<QStringList>("records"); // the record file's lines
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("errorHolds"); // "@" stands for the record file's path
+
+    const QStringList standard{recordLine(1, u"0308001"_qs), recordLine(2, u"0308002"_qs)};
+    QTest::newRow("query text without 0308")
+        << standard << QStringList{u"query"_qs, u"1234"_qs} << u"未执行：查询文本中没有“0308”。"_qs;
+    QTest::newRow("record file of a single line")
+        << QStringList{recordLine(1, u"0308001"_qs)} << QStringList{u"query"_qs, u"0308001"_qs}
+        << u"未执行：记录只有一行（记录文件：@）。"_qs;
+    QTest::newRow("records without 0308")
+        << QStringList{u"a"_qs, u"b"_qs} << QStringList{u"batch"_qs, u"-"_qs}
+        << u"未执行：记录中没有“0308”（记录文件：@）。"_qs;
+}
+
+void TestCli::refused()
+{
+    QFETCH(QStringList, records);
+    QFETCH(QStringList, args);
+    QFETCH(QString, errorHolds);
+    QVERIFY(writeRecords(m_records, records));
+
+    const Run run =
+        runCli(args + QStringList{u"--records"_qs, m_records, u"--out"_qs, m_out}, "0308001\r\n");
+
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.out, QString());
+    const QString expected = errorHolds.replace(u'@', QDir::toNativeSeparators(m_records));
+    QVERIFY2(run.err.contains(expected), qPrintable(run.err));
+    QCOMPARE(filesIn(m_out), QStringList());
+}
+
+void TestCli::threadsCannotStart()
+{
+    // Thread stacks of 4 GB and an address space of 18 GB: the few threads Qt starts fit, the
+    // batch's first worker does not.
+    if (velmora::test::AddressSanitizer || velmora::test::bash().isEmpty())
+        QSKIP("needs bash and an address space that can be capped");
+    QVERIFY(writeBytes(path(u"list.txt"_qs), "0308001\r\n"));
+
+    const Run run = runCli({u"batch"_qs, u"--records"_qs, m_records, u"--out"_qs, m_out,
+                            u"--jobs"_qs, u"2"_qs, path(u"list.txt"_qs)},
+                           {}, u"ulimit -s 4000000; ulimit -v 18000000;"_qs);
+
+    QCOMPARE(run.exitCode, 3);
+    QCOMPARE(run.out, QString());
+    QVERIFY2(run.err.startsWith(u"无法启动导出线程："_qs), qPrintable(run.err));
+    QCOMPARE(filesIn(m_out), QStringList());
+}
+
+void TestCli::noWarningUnrelatedToTheJob()
+{
+    // Without XDG_RUNTIME_DIR (root in a container, a cron job) Qt would warn at every start.
+    const Run run =
+        runCli({u"query"_qs, u"--records"_qs, m_records, u"--out"_qs, m_out, u"0308002"_qs}, {}, {},
+               {u"XDG_RUNTIME_DIR"_qs});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err, QString());
+    QCOMPARE(absolute(run.out.trimmed()), absolute(QDir(m_out).filePath(u"0308002.jpg"_qs)));
+}
+
 void TestCli::longRecordText()
 {
     // More lines than a 16-bit index reaches; the only match is the last line.
@@ -308,8 +381,8 @@ void TestCli::longRecordText()
     QStringList lines;
     lines.reserve(Lines);
     for (int i = 0; i < Lines - 1; ++i)
-        lines.append(rec(i, u"1234"_qs + QString::number(i)));
-    lines.append(rec(Lines - 1, u"03089999"_qs));
+        lines.append(recordLine(i, u"1234"_qs + QString::number(i)));
+    lines.append(recordLine(Lines - 1, u"03089999"_qs));
     QVERIFY(writeRecords(m_records, lines));
 
     const Run query =
@@ -329,9 +402,10 @@ void TestCli::longRecordText()
 void TestCli::repeatedEntryLeavesLastLine()
 {
     // 0308001 stands in lines 0, 2 and 3; each line's number picks it out alone for a query.
-    QVERIFY(writeRecords(
-        m_records, {rec(1, u"0308001"_qs, u"0308-n1"_qs), rec(2, u"0308002"_qs, u"0308-n2"_qs),
-                    rec(3, u"0308001"_qs, u"0308-n3"_qs), rec(4, u"0308001"_qs, u"0308-n4"_qs)}));
+    QVERIFY(writeRecords(m_records, {recordLine(1, u"0308001"_qs, u"0308-n1"_qs),
+                                     recordLine(2, u"0308002"_qs, u"0308-n2"_qs),
+                                     recordLine(3, u"0308001"_qs, u"0308-n3"_qs),
+                                     recordLine(4, u"0308001"_qs, u"0308-n4"_qs)}));
     const Run batch =
         runCli({u"batch"_qs, u"--records"_qs, m_records, u"--out"_qs, m_out}, "0308001\r\n");
     QCOMPARE(batch.exitCode, 0);

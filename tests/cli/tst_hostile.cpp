@@ -9,7 +9,7 @@
 #include "snapshot/jpeg_writer.h"
 #include "snapshot/line_breaking.h"
 #include "snapshot/renderer.h"
-#include "tests/support/cp936_encoder.h"
+#include "tests/support/files.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -33,18 +33,6 @@ using namespace velmora;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool AddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool AddressSanitizer = true;
-#else
-constexpr bool AddressSanitizer = false;
-#endif
-#else
-constexpr bool AddressSanitizer = false;
-#endif
-
 // The address space velmora-cli may use where its size can be capped (not under AddressSanitizer,
 // which reserves terabytes). A line of ten megabytes with four workers needs about 600 MiB, most
 // of it the threads' malloc arenas; laying the whole line out for each picture needed far more.
@@ -54,8 +42,8 @@ constexpr int FileSizeKiB = 20;
 
 constexpr int Jobs = 4; // a fixed number of workers, whatever the machine's cores
 
+using test::AddressSanitizer;
 using test::bash;
-using test::encodeCp936;
 using test::finish;
 using test::Run;
 using test::runCli;
@@ -69,13 +57,13 @@ QString memoryCap()
     return u"ulimit -v %1;"_qs.arg(AddressSpaceKiB);
 }
 
-// A fixture of characters code page 936 cannot write is a fault of the test itself.
+using test::fileBytes;
+using test::writeBytes;
+using test::writeRecords;
+
 QByteArray gbk(const QString &text)
 {
-    const std::optional<QByteArray> bytes = encodeCp936(text);
-    if (!bytes)
-        qFatal("fixture text outside code page 936");
-    return *bytes;
+    return test::recordBytes(text);
 }
 
 // Record file bytes together with the text they decode to, built from pieces.
@@ -104,33 +92,17 @@ Text raw(const QByteArray &bytes, const QString &decoded)
     return {bytes, decoded};
 }
 
-QString recordLine(int id, const QString &account, const QString &message = {})
+// A record line whose telephone number "0308-n<id>" picks it out alone; message ends the
+// message text.
+QString numberedLine(int id, const QString &account, const QString &message = {})
 {
-    return uR"({"RecordID":%1,"Number":"0308-n%1","Message":"用户编号：%2 地址：河西路%1号%3","Time":"2026-11-03 09:15:22","SendState":"发送成功"})"_qs
-        .arg(QString::number(id), account, message);
+    return test::recordLine(id, account, u"0308-n%1"_qs.arg(id), message);
 }
 
 QStringList standardLines()
 {
-    return {recordLine(1, u"0308001"_qs), QString(), recordLine(2, u"0308002"_qs),
-            recordLine(3, u"0308003"_qs)};
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-bool writeRecords(const QString &path, const QStringList &lines)
-{
-    return writeBytes(path, gbk(lines.join(u"\r\n") + u"\r\n"_qs));
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return {numberedLine(1, u"0308001"_qs), QString(), numberedLine(2, u"0308002"_qs),
+            numberedLine(3, u"0308003"_qs)};
 }
 
 // What velmora-cli must have written for a record line: its fields drawn on the template,
@@ -212,7 +184,7 @@ bool canSeeSystemCalls()
 
 } // namespace
 
-class TestHostile : public QObject
+class TestHostile : public test::CliTest
 {
     Q_OBJECT
 
@@ -236,21 +208,12 @@ private slots:
     void recordFileChangesAfterLoad();
 
 private:
-    QString path(const QString &name) const { return m_tmp->filePath(name); }
     QStringList common() const { return {u"--records"_qs, m_records, u"--out"_qs, m_out}; }
-
-    std::optional<QTemporaryDir> m_tmp;
-    QString m_records;
-    QString m_out;
 };
 
 void TestHostile::init()
 {
-    m_tmp.emplace();
-    QVERIFY(m_tmp->isValid());
-    m_records = path(u"Velmora.txt"_qs);
-    m_out = path(u"out"_qs);
-    QVERIFY(QDir().mkpath(m_out));
+    QVERIFY(makeSandbox());
     QVERIFY(!templatePicture().isNull());
 }
 
@@ -263,8 +226,8 @@ void TestHostile::damagedRecordFile_data()
     QTest::addColumn<qsizetype>("caption");
 
     const Text crlf = chars(u"\r\n"_qs);
-    const QString first = recordLine(1, u"0308001"_qs);
-    const QString second = recordLine(2, u"0308002"_qs);
+    const QString first = numberedLine(1, u"0308001"_qs);
+    const QString second = numberedLine(2, u"0308002"_qs);
 
     {
         // Lead bytes without a valid trail byte, a GB 18030 four-byte sequence (not code page
@@ -293,8 +256,8 @@ void TestHostile::damagedRecordFile_data()
     {
         QStringList lines;
         for (int i = 0; i < 199999; ++i)
-            lines.append(recordLine(i, u"1234%1"_qs.arg(i, 6, 10, QChar(u'0'))));
-        lines.append(recordLine(199999, u"03089999"_qs));
+            lines.append(numberedLine(i, u"1234%1"_qs.arg(i, 6, 10, QChar(u'0'))));
+        lines.append(numberedLine(199999, u"03089999"_qs));
         QTest::newRow("200,000 lines, the match last")
             << gbk(lines.join(u"\r\n")) << u"03089999"_qs << 0 << lines.last() << qsizetype(199999);
     }
@@ -308,7 +271,7 @@ void TestHostile::damagedRecordFile_data()
     {
         // The byte-order mark is decoded like any bytes: EF BB is 锘, and BF takes the '{'.
         const Text line =
-            raw("\xEF\xBB\xBF{", u"锘縶"_qs) + chars(recordLine(1, u"0308001"_qs).sliced(1));
+            raw("\xEF\xBB\xBF{", u"锘縶"_qs) + chars(numberedLine(1, u"0308001"_qs).sliced(1));
         const Text file = line + crlf + chars(second) + crlf;
         // Found only with the characters the mark became at the start of the first line.
         const QString search = line.text.first(line.text.indexOf(u"0308001") + 7);
@@ -469,7 +432,7 @@ void TestHostile::accountNumberThatIsNoFileName()
     QFETCH(QString, shown);
     account.replace(u'@', m_tmp->path());
     shown.replace(u'@', m_tmp->path());
-    QVERIFY(writeRecords(m_records, standardLines() << recordLine(9, account)));
+    QVERIFY(writeRecords(m_records, standardLines() << numberedLine(9, account)));
     const QStringList before = everythingUnder(m_tmp->path());
 
     const Run run =
@@ -608,7 +571,7 @@ void TestHostile::saveCutShort()
     QFETCH(QString, command);
     QVERIFY(writeRecords(m_records, standardLines()));
     const QString picture = QDir(m_out).filePath(u"0308001.jpg"_qs);
-    const QByteArray earlier = pictureOf(recordLine(3, u"0308003"_qs));
+    const QByteArray earlier = pictureOf(numberedLine(3, u"0308003"_qs));
     QVERIFY(earlier.size() > FileSizeKiB * 1024);
     QVERIFY(writeBytes(picture, earlier));
 
@@ -655,9 +618,9 @@ void TestHostile::recordFileChangesAfterLoad()
     if (change == u"delete") {
         QVERIFY(QFile::remove(m_records));
     } else if (change == u"rewrite") {
-        QVERIFY(writeRecords(m_records, {recordLine(1, u"0308001"_qs, u"（改）"_qs), QString(),
-                                         recordLine(3, u"0308003"_qs, u"（改）"_qs),
-                                         recordLine(4, u"0308004"_qs)}));
+        QVERIFY(writeRecords(m_records, {numberedLine(1, u"0308001"_qs, u"（改）"_qs), QString(),
+                                         numberedLine(3, u"0308003"_qs, u"（改）"_qs),
+                                         numberedLine(4, u"0308004"_qs)}));
     } else if (change == u"empty") {
         QVERIFY(writeBytes(m_records, {}));
     } else {

@@ -1,10 +1,11 @@
 // The batch's fast paths against the straightforward ones: the multi-pattern matcher against one
 // containment test per line and entry, and the parallel export against one thread.
 #include "queries/account_list.h"
-#include "queries/batch_matcher.h"
 #include "queries/queries.h"
 #include "records/record_text.h"
 #include "snapshot/renderer.h"
+#include "tests/support/naive_matcher.h"
+#include "tests/support/recording_host.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,27 +29,6 @@ QString randomPiece(QRandomGenerator &random)
         text += pieces[random.bounded(int(pieces.size()))];
     return text;
 }
-
-class RecordingHost final : public QueryHost
-{
-public:
-    QString clipboard;
-    QString outDir;
-    QStringList events; // everything but the canvases, whose timing depends on the threads
-    QImage lastCanvas;
-
-    void setTitle(const QString &title) override { events.append(u"title:"_qs + title); }
-    void setOuterHeightTwips(int twips) override { events.append(QString::number(twips)); }
-    void setButtonEnabled(Button button, bool enabled) override
-    {
-        events.append(u"button:%1:%2"_qs.arg(int(button)).arg(enabled));
-    }
-    QString fieldText() const override { return u"0308"_qs; }
-    QString clipboardText() const override { return clipboard; }
-    void showMessage(const QString &text) override { events.append(u"message:"_qs + text); }
-    void showCanvas(const QImage &canvas) override { lastCanvas = canvas; }
-    QString outputDirectory() const override { return outDir; }
-};
 
 QMap<QString, QByteArray> filesIn(const QString &dir)
 {
@@ -125,29 +105,36 @@ void TestFastBatch::matcherAgreesWithLoop()
     const RecordText records(text);
 
     const QList<MatchPair> fast = matchPairs(records.lines(), entries);
-    QCOMPARE(fast, matchPairsNaive(records.lines(), entries));
+    QCOMPARE(fast, test::matchPairsNaive(records.lines(), entries));
     QCOMPARE(fast.isEmpty(), passing.isEmpty());
 }
 
 void TestFastBatch::parallelWritesSameFiles_data()
 {
     QTest::addColumn<bool>("outBlocked");
-    QTest::newRow("pictures written") << false;
-    QTest::newRow("every save fails") << true;
+    QTest::addColumn<QString>("numberHead"); // put before every line's telephone number
+    QTest::newRow("pictures written") << false << QString();
+    QTest::newRow("every save fails") << true << QString();
+    // A single-line value longer than 1,024 code units whose first 1,024 draw nothing is
+    // measured, by the scan thread and by the workers at once.
+    QTest::newRow("values measured while the workers draw")
+        << false << QString(1500, QChar(0x200B));
 }
 
 void TestFastBatch::parallelWritesSameFiles()
 {
     QFETCH(bool, outBlocked);
+    QFETCH(QString, numberHead);
 
     // Forty lines, a handful of accounts, each on several lines: repeated names are saved many
     // times over, and the file left must be the last line's.
     QStringList lines;
     for (int i = 0; i < 40; ++i) {
         lines.append(
-            uR"({"RecordID":%1,"Number":"1390000%1","Message":"用户编号：0308%2 地址：河西路%1号","Time":"2026-11-03","SendState":"发送成功"})"_qs
+            uR"({"RecordID":%1,"Number":"%3 1390000%1","Message":"用户编号：0308%2 地址：河西路%1号","Time":"2026-11-03","SendState":"发送成功"})"_qs
                 .arg(i)
-                .arg(i % 7, 3, 10, QLatin1Char('0')));
+                .arg(i % 7, 3, 10, QLatin1Char('0'))
+                .arg(numberHead));
     }
     const RecordText records(lines.join(u"\r\n"));
     QString clipboard = u"用户编号\r\n0308\r\n"_qs;
@@ -165,24 +152,30 @@ void TestFastBatch::parallelWritesSameFiles()
         } else {
             QDir().mkpath(dir);
         }
-        RecordingHost host;
+        test::RecordingHost host;
+        host.canvasEvents = false; // the threads decide when each canvas comes
         host.clipboard = clipboard;
         host.outDir = dir;
         const QueryOutcome outcome = Command1_Click(host, records, templ, BatchOptions{jobs});
         host.events.replaceInStrings(QDir::toNativeSeparators(dir), u"<out>"_qs);
-        return std::make_tuple(host.events, host.lastCanvas, outcome.found, outcome.notWritten,
+        return std::make_tuple(host.events, host.lastCanvas, outcome, outcome.notWritten,
                                outBlocked ? QMap<QString, QByteArray>() : filesIn(dir));
     };
 
-    const auto [events1, canvas1, found1, failed1, files1] = run(1, u"one"_qs);
-    const auto [eventsN, canvasN, foundN, failedN, filesN] = run(8, u"eight"_qs);
+    const auto [events1, canvas1, outcome1, failed1, files1] = run(1, u"one"_qs);
+    const auto [eventsN, canvasN, outcomeN, failedN, filesN] = run(8, u"eight"_qs);
 
-    QCOMPARE(found1, 80);
-    QCOMPARE(foundN, found1);
+    QCOMPARE(outcome1.found, 80);
+    QCOMPARE(outcomeN.found, outcome1.found);
     QCOMPARE(failedN, failed1);
     QCOMPARE(failed1, outBlocked ? 80 : 0);
-    // The message names the first picture not saved, whichever thread failed first.
     QCOMPARE(eventsN, events1);
+    // The first picture not saved is the first pair's, whichever thread failed first.
+    QCOMPARE(outcomeN.firstFailure.line, outcome1.firstFailure.line);
+    QCOMPARE(outcomeN.firstFailure.name, outcome1.firstFailure.name);
+    QCOMPARE(QFileInfo(outcomeN.firstFailure.path).fileName(),
+             QFileInfo(outcome1.firstFailure.path).fileName());
+    QCOMPARE(outcome1.firstFailure.line, outBlocked ? 0 : -1);
     QCOMPARE(canvasN, canvas1);
     QCOMPARE(filesN.keys(), files1.keys());
     QCOMPARE(filesN, files1);

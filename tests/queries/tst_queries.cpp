@@ -4,11 +4,12 @@
 #include "records/record_text.h"
 #include "snapshot/jpeg_writer.h"
 #include "snapshot/renderer.h"
+#include "tests/support/files.h"
+#include "tests/support/recording_host.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,54 +17,9 @@ using namespace velmora;
 
 namespace {
 
-// Everything a command shows or changes, in order, as short texts.
-class RecordingHost final : public QueryHost
-{
-public:
-    QString field = u"0308"_qs;
-    QString clipboard;
-    QString outDir;
-    qsizetype stopAfterLines = -1; // stopRequested() turns true after this many lines
-    QStringList events;
+using test::RecordingHost;
 
-    void setTitle(const QString &title) override { events.append(u"title:"_qs + title); }
-    void setOuterHeightTwips(int twips) override
-    {
-        events.append(u"height:"_qs + QString::number(twips));
-    }
-    void setButtonEnabled(Button button, bool enabled) override
-    {
-        events.append(buttonEvent(button, enabled));
-    }
-    QString fieldText() const override { return field; }
-    QString clipboardText() const override { return clipboard; }
-    void showMessage(const QString &text) override { events.append(u"message:"_qs + text); }
-    void showCanvas(const QImage &canvas) override
-    {
-        events.append(u"canvas"_qs);
-        canvases.append(canvas);
-    }
-    QString outputDirectory() const override { return outDir; }
-    bool stopRequested() const override { return stopAfterLines >= 0 && asked++ >= stopAfterLines; }
-
-    static QString buttonEvent(Button button, bool enabled)
-    {
-        return QString(button == Button::Batch ? u"batch:"_qs : u"query:"_qs) +
-               (enabled ? u"on"_qs : u"off"_qs);
-    }
-    QStringList messages() const { return events.filter(QRegularExpression(u"^message:"_qs)); }
-
-    QList<QImage> canvases;
-    mutable qsizetype asked = 0;
-};
-
-// A record line as the export writes it; extra goes into the message after the address.
-QString rec(int id, const QString &account, const QString &extra = {},
-            const QString &number = u"13900000000"_qs)
-{
-    return uR"({"RecordID":%1,"Number":"%2","Message":"用户编号：%3 地址：河西路%4","Time":"2026-11-03 09:15:22","SendState":"发送成功"})"_qs
-        .arg(QString::number(id), number, account, extra);
-}
+using test::recordLine;
 
 QString queryTitle(qsizetype i, qsizetype highest, const QString &search)
 {
@@ -100,10 +56,7 @@ QImage pictureOf(QStringView line)
         .convertToFormat(QImage::Format_RGB888);
 }
 
-QStringList filesIn(const QString &dir)
-{
-    return QDir(dir).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-}
+using test::filesIn;
 
 // "name@line" rows: the picture name.jpg shows line.
 void checkPictures(const QString &dir, const QStringList &lines, const QStringList &expected)
@@ -169,18 +122,24 @@ void TestQueries::queryRefused_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("field");
+    QTest::addColumn<QueryOutcome::Refusal>("refusal");
 
-    QTest::newRow("no records loaded") << QString() << u"0308"_qs;
-    QTest::newRow("single line holding the search text") << rec(1, u"0308001"_qs) << u"0308001"_qs;
-    QTest::newRow("records without 0308") << u"abc\r\ndef"_qs << u"0308"_qs;
-    QTest::newRow("field emptied") << rec(1, u"0308001"_qs) + u"\r\n"_qs << QString();
-    QTest::newRow("field without 0308") << rec(1, u"0308001"_qs) + u"\r\n"_qs << u"1234"_qs;
+    using R = QueryOutcome::Refusal;
+    QTest::newRow("no records loaded") << QString() << u"0308"_qs << R::RecordsEmpty;
+    QTest::newRow("single line holding the search text")
+        << recordLine(1, u"0308001"_qs) << u"0308001"_qs << R::RecordsOneLine;
+    QTest::newRow("records without 0308") << u"abc\r\ndef"_qs << u"0308"_qs << R::RecordsNoMarker;
+    QTest::newRow("field emptied")
+        << recordLine(1, u"0308001"_qs) + u"\r\n"_qs << QString() << R::SearchNoMarker;
+    QTest::newRow("field without 0308")
+        << recordLine(1, u"0308001"_qs) + u"\r\n"_qs << u"1234"_qs << R::SearchNoMarker;
 }
 
 void TestQueries::queryRefused()
 {
     QFETCH(QString, text);
     QFETCH(QString, field);
+    QFETCH(QueryOutcome::Refusal, refusal);
     RecordingHost host;
     host.field = field;
     host.outDir = m_out;
@@ -189,7 +148,8 @@ void TestQueries::queryRefused()
     const QueryOutcome outcome = Command4_Click(host, records, testTemplate());
 
     QCOMPARE(outcome.status, QueryOutcome::Status::Refused);
-    QVERIFY(!outcome.reason.isEmpty());
+    QCOMPARE(outcome.refusal, refusal);
+    QCOMPARE(outcome.found, 0);
     QCOMPARE(host.events, QStringList());
     QCOMPARE(filesIn(m_out), QStringList());
 }
@@ -201,26 +161,26 @@ void TestQueries::queryScan_data()
     QTest::addColumn<int>("lastIndex"); // the last index whose title is set
     QTest::addColumn<QStringList>("pictures");
 
-    const QString two = rec(2, u"03080002"_qs);
-    const QString five = rec(5, u"03080005"_qs);
+    const QString two = recordLine(2, u"03080002"_qs);
+    const QString five = recordLine(5, u"03080005"_qs);
     QTest::newRow("first of two matching lines wins")
         << QStringList{u"x"_qs, QString(), two, u"y"_qs, QString(), five} << u"0308"_qs << 2
         << QStringList{u"03080002@2"_qs};
     QTest::newRow("match outside the account field names the file after the line's account")
-        << QStringList{rec(0, u"0308777"_qs, {}, u"03081234"_qs), u"z"_qs} << u"03081234"_qs << 0
+        << QStringList{recordLine(0, u"0308777"_qs, u"03081234"_qs), u"z"_qs} << u"03081234"_qs << 0
         << QStringList{u"0308777@0"_qs};
     QTest::newRow("empty lines counted, the last line scanned")
-        << QStringList{QString(), u"abc"_qs, QString(), rec(3, u"0308999"_qs)} << u"0308999"_qs << 3
-        << QStringList{u"0308999@3"_qs};
+        << QStringList{QString(), u"abc"_qs, QString(), recordLine(3, u"0308999"_qs)}
+        << u"0308999"_qs << 3 << QStringList{u"0308999@3"_qs};
     QTest::newRow("search text with CR LF matches nothing")
-        << QStringList{rec(0, u"0308001"_qs), rec(1, u"0308001"_qs)} << u"0308001\r\n"_qs << 1
-        << QStringList();
-    QTest::newRow("case differs") << QStringList{rec(0, u"0308AB"_qs), u"x"_qs} << u"0308ab"_qs << 1
-                                  << QStringList();
+        << QStringList{recordLine(0, u"0308001"_qs), recordLine(1, u"0308001"_qs)}
+        << u"0308001\r\n"_qs << 1 << QStringList();
+    QTest::newRow("case differs") << QStringList{recordLine(0, u"0308AB"_qs), u"x"_qs}
+                                  << u"0308ab"_qs << 1 << QStringList();
     QTest::newRow("full-width digit differs")
-        << QStringList{rec(0, u"03081"_qs), u"x"_qs} << u"0308１"_qs << 1 << QStringList();
+        << QStringList{recordLine(0, u"03081"_qs), u"x"_qs} << u"0308１"_qs << 1 << QStringList();
     QTest::newRow("name kept exactly, trailing dot included")
-        << QStringList{u"x"_qs, rec(1, u"0308."_qs)} << u"0308."_qs << 1
+        << QStringList{u"x"_qs, recordLine(1, u"0308."_qs)} << u"0308."_qs << 1
         << QStringList{u"0308.@1"_qs};
 }
 
@@ -242,6 +202,9 @@ void TestQueries::queryScan()
     if (!pictures.isEmpty())
         expected.append(u"canvas"_qs);
     QCOMPARE(host.events, expected);
+    // One report after each line scanned, up to the match.
+    QCOMPARE(host.progress.size(), lastIndex + 1);
+    QCOMPARE(host.progress.last(), std::make_pair(qsizetype(lastIndex + 1), lines.size()));
     QCOMPARE(outcome.status,
              pictures.isEmpty() ? QueryOutcome::Status::NotFound : QueryOutcome::Status::Written);
     checkPictures(m_out, lines, pictures);
@@ -256,27 +219,29 @@ void TestQueries::queryNotSaved_data()
 {
     QTest::addColumn<QString>("line");
     QTest::addColumn<bool>("outBlocked");
-    QTest::addColumn<QStringList>("messageHolds");
+    QTest::addColumn<PictureFailure::Kind>("kind");
+    QTest::addColumn<QString>("name"); // the picture's name; its path is that in the output folder
 
+    using K = PictureFailure::Kind;
     QTest::newRow("line without account number")
         << uR"({"RecordID":1,"Number":"0308","Message":"m","Time":"T","SendState":"S"})"_qs << false
-        << QStringList{u"没有用户编号"_qs, u"序号 1"_qs};
+        << K::NoAccountNumber << QString();
     QTest::newRow("empty account number")
-        << rec(1, QString(), {}, u"0308"_qs) << false << QStringList{u"没有用户编号"_qs};
+        << recordLine(1, QString(), u"0308"_qs) << false << K::NoAccountNumber << QString();
     QTest::newRow("account number that leaves the folder")
-        << rec(1, u"../0308evil"_qs) << false << QStringList{u"../0308evil"_qs};
-    QTest::newRow("device name") << rec(1, u"con.txt"_qs, {}, u"0308"_qs) << false
-                                 << QStringList{u"con.txt"_qs};
-    QTest::newRow("save fails") << rec(1, u"0308001"_qs) << true
-                                << QStringList{
-                                       QDir::toNativeSeparators(u"blocker/out/0308001.jpg"_qs)};
+        << recordLine(1, u"../0308evil"_qs) << false << K::RefusedName << u"../0308evil"_qs;
+    QTest::newRow("device name") << recordLine(1, u"con.txt"_qs, u"0308"_qs) << false
+                                 << K::RefusedName << u"con.txt"_qs;
+    QTest::newRow("save fails") << recordLine(1, u"0308001"_qs) << true << K::SaveFailed
+                                << u"0308001"_qs;
 }
 
 void TestQueries::queryNotSaved()
 {
     QFETCH(QString, line);
     QFETCH(bool, outBlocked);
-    QFETCH(QStringList, messageHolds);
+    QFETCH(PictureFailure::Kind, kind);
+    QFETCH(QString, name);
     if (outBlocked) {
         // A folder below a regular file cannot be made or written, not even by root.
         QFile blocker(m_tmp->filePath(u"blocker"_qs));
@@ -289,15 +254,25 @@ void TestQueries::queryNotSaved()
     const QStringList lines{u"x"_qs, line};
     const QueryOutcome outcome = Command4_Click(host, recordsOf(lines), testTemplate());
 
+    // The line is drawn as usual, and counted as found; the outcome says what was not saved.
+    QCOMPARE(host.events, (QStringList{u"height:8950"_qs, queryTitle(0, 1, u"0308"_qs),
+                                       queryTitle(1, 1, u"0308"_qs), u"canvas"_qs}));
     QCOMPARE(outcome.status, QueryOutcome::Status::NotWritten);
+    QCOMPARE(outcome.found, 1);
     QCOMPARE(outcome.notWritten, 1);
-    // The line is drawn as usual; then the message says what was not saved.
-    QCOMPARE(host.events.size(), 5);
-    QCOMPARE(host.events.mid(0, 4), (QStringList{u"height:8950"_qs, queryTitle(0, 1, u"0308"_qs),
-                                                 queryTitle(1, 1, u"0308"_qs), u"canvas"_qs}));
-    QVERIFY(host.events[4].startsWith(u"message:"));
-    for (const QString &part : messageHolds)
-        QVERIFY2(host.events[4].contains(part), qPrintable(host.events[4]));
+    const PictureFailure &failure = outcome.firstFailure;
+    QCOMPARE(failure.kind, kind);
+    QCOMPARE(failure.line, 1);
+    QCOMPARE(failure.name, name);
+    if (kind == PictureFailure::Kind::NoAccountNumber) {
+        QCOMPARE(failure.path, QString());
+        QCOMPARE(failure.reason, QString());
+    } else {
+        QCOMPARE(failure.path, QDir::toNativeSeparators(QDir(m_out).filePath(name + u".jpg"_qs)));
+        QVERIFY(!failure.reason.isEmpty());
+        // The path is named once, by whoever words the failure: not again in the reason.
+        QVERIFY2(!failure.reason.contains(failure.path), qPrintable(failure.reason));
+    }
     // Nothing anywhere: neither in the output folder nor beside it.
     const QStringList beside =
         outBlocked ? QStringList{u"blocker"_qs, u"out"_qs} : QStringList{u"out"_qs};
@@ -310,16 +285,22 @@ void TestQueries::batchRefused_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("clipboard");
     QTest::addColumn<QString>("field");
+    QTest::addColumn<QueryOutcome::Refusal>("refusal");
 
-    const QString records = rec(0, u"0308001"_qs) + u"\r\n"_qs + rec(1, u"0308002"_qs);
+    using R = QueryOutcome::Refusal;
+    const QString records =
+        recordLine(0, u"0308001"_qs) + u"\r\n"_qs + recordLine(1, u"0308002"_qs);
     const QString list = u"0308001\r\n"_qs;
-    QTest::newRow("empty clipboard") << records << QString() << u"0308"_qs;
-    QTest::newRow("clipboard without 0308") << records << u"1234\r\n"_qs << u"0308"_qs;
-    QTest::newRow("no records loaded") << QString() << list << u"0308"_qs;
-    QTest::newRow("single record line") << rec(0, u"0308001"_qs) << list << u"0308"_qs;
-    QTest::newRow("records without 0308") << u"a\r\nb"_qs << list << u"0308"_qs;
-    QTest::newRow("field emptied") << records << list << QString();
-    QTest::newRow("field without 0308") << records << list << u"1234"_qs;
+    QTest::newRow("empty clipboard") << records << QString() << u"0308"_qs << R::ListEmpty;
+    QTest::newRow("clipboard without 0308")
+        << records << u"1234\r\n"_qs << u"0308"_qs << R::ListNoMarker;
+    QTest::newRow("no records loaded") << QString() << list << u"0308"_qs << R::RecordsEmpty;
+    QTest::newRow("single record line")
+        << recordLine(0, u"0308001"_qs) << list << u"0308"_qs << R::RecordsOneLine;
+    QTest::newRow("records without 0308")
+        << u"a\r\nb"_qs << list << u"0308"_qs << R::RecordsNoMarker;
+    QTest::newRow("field emptied") << records << list << QString() << R::FieldNoMarker;
+    QTest::newRow("field without 0308") << records << list << u"1234"_qs << R::FieldNoMarker;
 }
 
 void TestQueries::batchRefused()
@@ -327,6 +308,7 @@ void TestQueries::batchRefused()
     QFETCH(QString, text);
     QFETCH(QString, clipboard);
     QFETCH(QString, field);
+    QFETCH(QueryOutcome::Refusal, refusal);
     RecordingHost host;
     host.clipboard = clipboard;
     host.field = field;
@@ -336,6 +318,7 @@ void TestQueries::batchRefused()
     const QueryOutcome outcome = Command1_Click(host, records, testTemplate(), OneThread);
 
     QCOMPARE(outcome.status, QueryOutcome::Status::Refused);
+    QCOMPARE(outcome.refusal, refusal);
     QCOMPARE(host.events, QStringList());
     QCOMPARE(filesIn(m_out), QStringList());
 }
@@ -348,7 +331,8 @@ void TestQueries::batchExport_data()
     QTest::addColumn<int>("found");
     QTest::addColumn<QStringList>("pictures");
 
-    const QStringList three{rec(0, u"0308001"_qs), rec(1, u"0308002"_qs), rec(2, u"0308003"_qs)};
+    const QStringList three{recordLine(0, u"0308001"_qs), recordLine(1, u"0308002"_qs),
+                            recordLine(2, u"0308003"_qs)};
     QTest::newRow("spreadsheet column with its heading")
         << three << u"用户编号\r\n0308001\r\n0308002\r\n"_qs << QList<int>{0, 1, 2} << 2
         << QStringList{u"0308001@0"_qs, u"0308002@1"_qs};
@@ -359,25 +343,27 @@ void TestQueries::batchExport_data()
         << three << u"'0308 001\t\r\n"_qs << QList<int>{0, 1, 1} << 1
         << QStringList{u"0308001@0"_qs};
     QTest::newRow("CJK entry and number without 0308 passed over")
-        << QStringList{rec(0, u"0308号"_qs, u"1234"_qs), u"x"_qs} << u"0308号\r\n1234\r\n"_qs
-        << QList<int>{0, 0} << 0 << QStringList();
+        << QStringList{recordLine(0, u"0308号"_qs, u"13900000000"_qs, u"1234"_qs), u"x"_qs}
+        << u"0308号\r\n1234\r\n"_qs << QList<int>{0, 0} << 0 << QStringList();
     QTest::newRow("no line holds the entry")
         << three << u"0308999\r\n"_qs << QList<int>{0, 0, 0} << 0 << QStringList();
     QTest::newRow("entry 0308 alone: every line holding it, the last one remains")
-        << QStringList{rec(0, u"0308001"_qs), QString(), rec(2, u"0308002"_qs), u"none"_qs}
+        << QStringList{recordLine(0, u"0308001"_qs), QString(), recordLine(2, u"0308002"_qs),
+                       u"none"_qs}
         << u"0308\r\n"_qs << QList<int>{0, 1, 1, 2} << 2 << QStringList{u"0308@2"_qs};
     QTest::newRow("entry inside a longer run of digits")
-        << QStringList{rec(0, u"03080012"_qs), u"x"_qs} << u"0308001\r\n"_qs << QList<int>{0, 1}
-        << 1 << QStringList{u"0308001@0"_qs};
+        << QStringList{recordLine(0, u"03080012"_qs), u"x"_qs} << u"0308001\r\n"_qs
+        << QList<int>{0, 1} << 1 << QStringList{u"0308001@0"_qs};
     QTest::newRow("entry twice in the list is exported and counted twice")
         << three << u"0308002\r\n0308002\r\n"_qs << QList<int>{0, 0, 2} << 2
         << QStringList{u"0308002@1"_qs};
     QTest::newRow("line holding two entries gives a picture for each")
-        << QStringList{rec(0, u"0308001"_qs, {}, u"0308555"_qs), u"x"_qs}
+        << QStringList{recordLine(0, u"0308001"_qs, u"0308555"_qs), u"x"_qs}
         << u"0308555\r\n0308001\r\n"_qs << QList<int>{0, 2} << 2
         << QStringList{u"0308001@0"_qs, u"0308555@0"_qs};
     QTest::newRow("entry in several lines: the last line's picture remains")
-        << QStringList{rec(0, u"0308001"_qs), rec(1, u"0308002"_qs), rec(2, u"0308001"_qs)}
+        << QStringList{recordLine(0, u"0308001"_qs), recordLine(1, u"0308002"_qs),
+                       recordLine(2, u"0308001"_qs)}
         << u"0308001\r\n"_qs << QList<int>{0, 1, 1} << 2 << QStringList{u"0308001@2"_qs};
 }
 
@@ -405,11 +391,16 @@ void TestQueries::batchExport()
             expected.append(u"canvas"_qs);
     }
     expected << RecordingHost::buttonEvent(B::Batch, true)
-             << RecordingHost::buttonEvent(B::Query, true) << u"title:"_qs + summary(found, highest)
-             << u"message:"_qs + summary(found, highest);
+             << RecordingHost::buttonEvent(B::Query, true)
+             << u"title:"_qs + summary(found, highest);
     QCOMPARE(host.events, expected);
     QCOMPARE(outcome.status, QueryOutcome::Status::Written);
     QCOMPARE(outcome.found, found);
+    QCOMPARE(outcome.summary, summary(found, highest));
+    QCOMPARE(outcome.firstFailure.kind, PictureFailure::Kind::None);
+    // One report after every line, the last one whole.
+    QCOMPARE(host.progress.size(), lines.size());
+    QCOMPARE(host.progress.last(), std::make_pair(lines.size(), lines.size()));
     checkPictures(m_out, lines, pictures);
 
     // A second run writes the same files again and reports the same count.
@@ -428,7 +419,7 @@ void TestQueries::batchSaveFails()
     RecordingHost host;
     host.clipboard = u"0308001\r\n0308002\r\n"_qs;
     host.outDir = m_tmp->filePath(u"blocker"_qs);
-    const QStringList lines{rec(0, u"0308001"_qs), rec(1, u"0308002"_qs)};
+    const QStringList lines{recordLine(0, u"0308001"_qs), recordLine(1, u"0308002"_qs)};
 
     const QueryOutcome outcome = Command1_Click(host, recordsOf(lines), testTemplate(), OneThread);
 
@@ -437,15 +428,16 @@ void TestQueries::batchSaveFails()
     QCOMPARE(outcome.found, 2);
     QCOMPARE(outcome.notWritten, 2);
     QCOMPARE(host.events.count(u"canvas"_qs), 2);
-    QCOMPARE(host.events.at(host.events.size() - 2), u"title:"_qs + summary(2, 1));
-    const QString message = host.events.last();
-    const QString head = u"message:"_qs + summary(2, 1) + u'\n';
-    QVERIFY2(message.startsWith(head), qPrintable(message));
-    const QString extra = message.sliced(head.size());
-    QVERIFY2(extra.contains(u"2 张"), qPrintable(extra));
-    QVERIFY2(extra.contains(QDir::toNativeSeparators(host.outDir + u"/0308001.jpg"_qs)),
-             qPrintable(extra));
-    QVERIFY2(!extra.contains(u"0308002"), qPrintable(extra));
+    QCOMPARE(host.events.last(), u"title:"_qs + summary(2, 1));
+    QCOMPARE(outcome.summary, summary(2, 1));
+    // The first pair's failure, named by its path once.
+    const PictureFailure &failure = outcome.firstFailure;
+    QCOMPARE(failure.kind, PictureFailure::Kind::SaveFailed);
+    QCOMPARE(failure.line, 0);
+    QCOMPARE(failure.name, u"0308001"_qs);
+    QCOMPARE(failure.path, QDir::toNativeSeparators(host.outDir + u"/0308001.jpg"_qs));
+    QVERIFY(!failure.reason.isEmpty());
+    QVERIFY2(!failure.reason.contains(failure.path), qPrintable(failure.reason));
     QCOMPARE(filesIn(m_tmp->path()), (QStringList{u"blocker"_qs, u"out"_qs}));
 }
 
@@ -479,13 +471,16 @@ void TestQueries::stopRequested()
     host.stopAfterLines = stopAfter;
     host.field = u"0308003"_qs;
     host.clipboard = u"0308001\r\n0308003\r\n"_qs;
-    const QStringList lines{rec(0, u"0308001"_qs), QString(), rec(2, u"0308003"_qs)};
+    const QStringList lines{recordLine(0, u"0308001"_qs), QString(), recordLine(2, u"0308003"_qs)};
 
     const RecordText records = recordsOf(lines);
     const QueryOutcome outcome = batch ? Command1_Click(host, records, testTemplate(), OneThread)
                                        : Command4_Click(host, records, testTemplate());
 
     QCOMPARE(host.events, expected);
+    QCOMPARE(outcome.status,
+             batch ? QueryOutcome::Status::Stopped : QueryOutcome::Status::NotFound);
+    QCOMPARE(outcome.summary, QString());
     QCOMPARE(outcome.found, batch ? 1 : 0);
     QCOMPARE(filesIn(m_out), batch ? QStringList{u"0308001.jpg"_qs} : QStringList());
 }

@@ -87,8 +87,8 @@ private slots:
 
     void lastAnnouncedSaveStays_data();
     void lastAnnouncedSaveStays();
-    void failureNamesPathAndReason_data();
-    void failureNamesPathAndReason();
+    void failureGivesPathAndReason_data();
+    void failureGivesPathAndReason();
     void removesOnlyStaleTemporaries_data();
     void removesOnlyStaleTemporaries();
 
@@ -192,7 +192,7 @@ void TestGroupSaver::lastAnnouncedSaveStays()
     }
 }
 
-void TestGroupSaver::failureNamesPathAndReason_data()
+void TestGroupSaver::failureGivesPathAndReason_data()
 {
     QTest::addColumn<QStringList>("names"); // in announcement order, under the test's folder
     QTest::addColumn<QStringList>("files"); // the plain files the test's folder holds at the end
@@ -221,7 +221,7 @@ void TestGroupSaver::failureNamesPathAndReason_data()
         << QList<int>{0, 2} << systemReason(EISDIR);
 }
 
-void TestGroupSaver::failureNamesPathAndReason()
+void TestGroupSaver::failureGivesPathAndReason()
 {
     QFETCH(QStringList, names);
     QFETCH(QStringList, files);
@@ -247,8 +247,9 @@ void TestGroupSaver::failureNamesPathAndReason()
             QCOMPARE(result.error, QString());
             continue;
         }
-        QVERIFY2(result.error.contains(QDir::toNativeSeparators(dir.filePath(names[order]))),
-                 qPrintable(result.error));
+        // The path comes with the result; the reason alone does not say it a second time.
+        QCOMPARE(result.path, dir.filePath(names[order]));
+        QVERIFY2(!result.error.contains(names[order]), qPrintable(result.error));
         QVERIFY2(result.error.contains(reason), qPrintable(result.error));
     }
 }

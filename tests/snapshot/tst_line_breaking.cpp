@@ -47,15 +47,14 @@ class TestLineBreaking : public QObject
     Q_OBJECT
 
 private slots:
-    void workedExamples_data();
-    void workedExamples();
+    void lineLengths_data();
+    void lineLengths();
     void characterClasses_data();
     void characterClasses();
-    void edgeCases_data();
-    void edgeCases();
 };
 
-void TestLineBreaking::workedExamples_data()
+// The worked examples, then the edge cases.
+void TestLineBreaking::lineLengths_data()
 {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QList<qsizetype>>("lengths");
@@ -74,9 +73,27 @@ void TestLineBreaking::workedExamples_data()
         << repeated(Cjk, 29) + u"12"_qs << QList<qsizetype>{30, 1};
     QTest::newRow("28 CJK characters, then 3 digits")
         << repeated(Cjk, 28) + u"123"_qs << QList<qsizetype>{31};
+
+    QTest::newRow("a line may begin and end with a space")
+        << u" "_qs + repeated(Cjk, 28) + u"  "_qs + repeated(Cjk, 2) << QList<qsizetype>{31, 2};
+    // Every line starts afresh: the narrow characters of line 0 give line 1 no extra room.
+    QTest::newRow("budget is reset for every line")
+        << repeated(Digit, 59) + repeated(Cjk, 31) << QList<qsizetype>{59, 30, 1};
+    QTest::newRow("one wide character among narrow ones")
+        << Cjk + repeated(Digit, 60) << QList<qsizetype>{58, 3};
+    QTest::newRow("surrogate pair counts as two wide characters")
+        << repeated(Cjk, 29) + u"\U0001F600"_qs << QList<qsizetype>{30, 1};
+
+    // Beyond 16-bit counters the same rule goes on.
+    QList<qsizetype> digits(40000 / 59, 59);
+    digits.append(40000 % 59);
+    QTest::newRow("40000 digits") << repeated(Digit, 40000) << digits;
+    QList<qsizetype> cjk(1093, 30);
+    cjk.append(10);
+    QTest::newRow("32800 CJK characters") << repeated(Cjk, 32800) << cjk;
 }
 
-void TestLineBreaking::workedExamples()
+void TestLineBreaking::lineLengths()
 {
     QFETCH(QString, message);
     QFETCH(QList<qsizetype>, lengths);
@@ -117,40 +134,6 @@ void TestLineBreaking::characterClasses()
     const QList<QStringView> lines = BreakMessageLines(message);
     const QList<qsizetype> expected = narrow ? QList<qsizetype>{59, 1} : QList<qsizetype>{30, 30};
     QCOMPARE(lengthsOf(lines), expected);
-}
-
-void TestLineBreaking::edgeCases_data()
-{
-    QTest::addColumn<QString>("message");
-    QTest::addColumn<QList<qsizetype>>("lengths");
-
-    QTest::newRow("a line may begin and end with a space")
-        << u" "_qs + repeated(Cjk, 28) + u"  "_qs + repeated(Cjk, 2) << QList<qsizetype>{31, 2};
-    // Every line starts afresh: the narrow characters of line 0 give line 1 no extra room.
-    QTest::newRow("budget is reset for every line")
-        << repeated(Digit, 59) + repeated(Cjk, 31) << QList<qsizetype>{59, 30, 1};
-    QTest::newRow("one wide character among narrow ones")
-        << Cjk + repeated(Digit, 60) << QList<qsizetype>{58, 3};
-    QTest::newRow("surrogate pair counts as two wide characters")
-        << repeated(Cjk, 29) + u"\U0001F600"_qs << QList<qsizetype>{30, 1};
-
-    // Beyond 16-bit counters the same rule goes on.
-    QList<qsizetype> digits(40000 / 59, 59);
-    digits.append(40000 % 59);
-    QTest::newRow("40000 digits") << repeated(Digit, 40000) << digits;
-    QList<qsizetype> cjk(1093, 30);
-    cjk.append(10);
-    QTest::newRow("32800 CJK characters") << repeated(Cjk, 32800) << cjk;
-}
-
-void TestLineBreaking::edgeCases()
-{
-    QFETCH(QString, message);
-    QFETCH(QList<qsizetype>, lengths);
-
-    const QList<QStringView> lines = BreakMessageLines(message);
-    QCOMPARE(lengthsOf(lines), lengths);
-    verifyPieces(message, lines);
 }
 
 QTEST_GUILESS_MAIN(TestLineBreaking)

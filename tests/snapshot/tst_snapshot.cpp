@@ -1,13 +1,14 @@
 #include "assets/assets.h"
 #include "snapshot/jpeg_writer.h"
 #include "snapshot/renderer.h"
+#include "tests/support/files.h"
+#include "tests/support/jpeg_header.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
 #include <QImage>
 #include <QTemporaryDir>
-#include <QtEndian>
 #include <QtTest>
 
 #include <atomic>
@@ -19,49 +20,8 @@ using namespace velmora;
 
 namespace {
 
-// What the frame and SOF headers of a JPEG file say.
-struct JpegHeader
-{
-    bool jfif = false;
-    bool baseline = false;
-    int width = 0;
-    int height = 0;
-    QList<int> sampling; // one byte per component: horizontal << 4 | vertical
-};
-
-JpegHeader readJpegHeader(const QByteArray &bytes)
-{
-    JpegHeader header;
-    const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
-    qsizetype at = 2;
-    if (bytes.size() < 4 || data[0] != 0xFF || data[1] != 0xD8)
-        return header;
-    while (at + 4 <= bytes.size() && data[at] == 0xFF) {
-        const uchar marker = data[at + 1];
-        const int length = qFromBigEndian<quint16>(data + at + 2);
-        const uchar *segment = data + at + 4;
-        if (marker == 0xE0 && length >= 7 && bytes.mid(at + 4, 5) == QByteArray("JFIF", 5))
-            header.jfif = true;
-        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
-            marker != 0xCC) {
-            header.baseline = marker == 0xC0;
-            header.height = qFromBigEndian<quint16>(segment + 1);
-            header.width = qFromBigEndian<quint16>(segment + 3);
-            for (int c = 0; c < segment[5]; ++c)
-                header.sampling.append(segment[6 + 3 * c + 1]);
-        }
-        if (marker == 0xDA)
-            break;
-        at += 2 + length;
-    }
-    return header;
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using test::fileBytes;
+using test::readJpegHeader;
 
 int channelDistance(QRgb a, QRgb b)
 {
@@ -170,8 +130,6 @@ private slots:
     void messageLines();
     void emptyRecordDrawsNothing();
     void snapshotKeepsNothingOfTheLastOne();
-    void longValueRunsToTheCanvasEdge_data();
-    void longValueRunsToTheCanvasEdge();
     void valueFarPastTheEdgeDrawsAsItsBeginning_data();
     void valueFarPastTheEdgeDrawsAsItsBeginning();
     void templateIsNeverChanged();
@@ -193,12 +151,7 @@ void TestSnapshot::templateIsCarriedAsBaseline444Jpeg()
     // reach the programs that link it.
     const QByteArray bytes = fileBytes(QString::fromUtf16(TemplateResource));
     QVERIFY(!bytes.isEmpty());
-    const JpegHeader header = readJpegHeader(bytes);
-    QVERIFY(header.jfif);
-    QVERIFY(header.baseline);
-    QCOMPARE(header.width, CanvasWidth);
-    QCOMPARE(header.height, CanvasHeight);
-    QCOMPARE(header.sampling, QList<int>({0x11, 0x11, 0x11}));
+    QVERIFY(readJpegHeader(bytes).isBaseline444Jfif(QSize(CanvasWidth, CanvasHeight)));
 
     const QImage &picture = templatePicture();
     QCOMPARE(picture.size(), QSize(CanvasWidth, CanvasHeight));
@@ -404,13 +357,20 @@ void TestSnapshot::valueCellStartsAtItsCorner_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("x");
     QTest::addColumn<int>("top");
+    QTest::addColumn<bool>("toTheEdge"); // runs over every grid line to its right
 
-    QTest::newRow("RecordID") << Field::RecordID << QStringLiteral("15") << 55 << 185;
-    QTest::newRow("Number") << Field::Number << QStringLiteral("13912345678") << 110 << 185;
-    QTest::newRow("Time") << Field::Time << QStringLiteral("2023-05-01 10:20:30") << 640 << 185;
-    QTest::newRow("SendState") << Field::SendState << QStringLiteral("成功") << 800 << 185;
+    QTest::newRow("RecordID") << Field::RecordID << QStringLiteral("15") << 55 << 185 << false;
+    QTest::newRow("Number") << Field::Number << QStringLiteral("13912345678") << 110 << 185
+                            << false;
+    QTest::newRow("Time") << Field::Time << QStringLiteral("2023-05-01 10:20:30") << 640 << 185
+                          << false;
+    QTest::newRow("SendState") << Field::SendState << QStringLiteral("成功") << 800 << 185 << false;
     QTest::newRow("Message, one line")
-        << Field::Message << QStringLiteral("您的水费已缴清") << 220 << 148;
+        << Field::Message << QStringLiteral("您的水费已缴清") << 220 << 148 << false;
+    const QString longValue = QStringLiteral("0123456789").repeated(20);
+    QTest::newRow("long RecordID") << Field::RecordID << longValue << 55 << 185 << true;
+    QTest::newRow("long Time") << Field::Time << longValue << 640 << 185 << true;
+    QTest::newRow("long SendState") << Field::SendState << longValue << 800 << 185 << true;
 }
 
 void TestSnapshot::valueCellStartsAtItsCorner()
@@ -419,15 +379,19 @@ void TestSnapshot::valueCellStartsAtItsCorner()
     QFETCH(QString, text);
     QFETCH(int, x);
     QFETCH(int, top);
+    QFETCH(bool, toTheEdge);
 
     const QImage &templ = templatePicture();
     const QImage canvas = RenderSnapshot(withOnly(field, text), templ);
+    QCOMPARE(canvas.size(), QSize(CanvasWidth, CanvasHeight));
     const QRect ink = inkIn(canvas, templ, Whole);
     QVERIFY(!ink.isEmpty());
     QVERIFY2(ink.top() >= top && ink.bottom() <= top + 12,
              qPrintable(QStringLiteral("ink on rows %1-%2").arg(ink.top()).arg(ink.bottom())));
     QVERIFY2(ink.left() >= x && ink.left() <= x + 2,
              qPrintable(QStringLiteral("ink from x %1").arg(ink.left())));
+    if (toTheEdge) // up to the last columns of the canvas
+        QVERIFY2(ink.right() >= CanvasWidth - 4, qPrintable(QString::number(ink.right())));
 }
 
 void TestSnapshot::textIsPlainBlackGlyphs()
@@ -521,32 +485,6 @@ void TestSnapshot::snapshotKeepsNothingOfTheLastOne()
     QCOMPARE(second, alone);
 }
 
-void TestSnapshot::longValueRunsToTheCanvasEdge_data()
-{
-    QTest::addColumn<Field>("field");
-    QTest::addColumn<int>("x");
-
-    QTest::newRow("long RecordID") << Field::RecordID << 55;
-    QTest::newRow("long Time") << Field::Time << 640;
-    QTest::newRow("long SendState") << Field::SendState << 800;
-}
-
-void TestSnapshot::longValueRunsToTheCanvasEdge()
-{
-    QFETCH(Field, field);
-    QFETCH(int, x);
-
-    const QImage &templ = templatePicture();
-    const QImage canvas =
-        RenderSnapshot(withOnly(field, QStringLiteral("0123456789").repeated(20)), templ);
-    QCOMPARE(canvas.size(), QSize(CanvasWidth, CanvasHeight));
-    const QRect ink = inkIn(canvas, templ, Whole);
-    QVERIFY(ink.left() >= x && ink.left() <= x + 2);
-    // Over every grid line to its right, up to the last columns of the canvas.
-    QVERIFY2(ink.right() >= CanvasWidth - 4, qPrintable(QString::number(ink.right())));
-    QVERIFY(ink.top() >= 185 && ink.bottom() <= 197);
-}
-
 void TestSnapshot::valueFarPastTheEdgeDrawsAsItsBeginning_data()
 {
     QTest::addColumn<Field>("field");
@@ -632,32 +570,31 @@ void TestSnapshot::renderAndEncodeOnManyThreadsAtOnce()
 void TestSnapshot::savedFileDecodesToTheCanvas_data()
 {
     QTest::addColumn<QImage::Format>("format");
+    QTest::addColumn<int>("quality");
 
-    QTest::newRow("RGB888 canvas") << QImage::Format_RGB888;
-    QTest::newRow("RGB32 picture") << QImage::Format_RGB32;
-    QTest::newRow("ARGB32 picture") << QImage::Format_ARGB32;
-    QTest::newRow("RGB16 picture, converted") << QImage::Format_RGB16;
+    QTest::newRow("RGB888 canvas") << QImage::Format_RGB888 << SnapshotQuality;
+    QTest::newRow("RGB32 picture") << QImage::Format_RGB32 << SnapshotQuality;
+    QTest::newRow("ARGB32 picture") << QImage::Format_ARGB32 << SnapshotQuality;
+    QTest::newRow("RGB16 picture, converted") << QImage::Format_RGB16 << SnapshotQuality;
+    QTest::newRow("quality 100, the top of the scale") << QImage::Format_RGB888 << 100;
 }
 
 void TestSnapshot::savedFileDecodesToTheCanvas()
 {
     QFETCH(QImage::Format, format);
+    QFETCH(int, quality);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("0308001.jpg"));
     const QImage canvas = RenderSnapshot(fullRecord(), templatePicture());
     const QImage picture = canvas.convertToFormat(format);
 
-    const SaveResult result = PictureBoxSaveJPG(picture, path, SnapshotQuality);
+    const SaveResult result = PictureBoxSaveJPG(picture, path, quality);
     QVERIFY2(result.ok, qPrintable(result.error));
     QVERIFY(result.error.isEmpty());
 
     const QByteArray bytes = fileBytes(path);
-    const JpegHeader header = readJpegHeader(bytes);
-    QVERIFY(header.jfif);
-    QVERIFY(header.baseline);
-    QCOMPARE(QSize(header.width, header.height), QSize(CanvasWidth, CanvasHeight));
-    QCOMPARE(header.sampling, QList<int>({0x11, 0x11, 0x11}));
+    QVERIFY(readJpegHeader(bytes).isBaseline444Jfif(QSize(CanvasWidth, CanvasHeight)));
 
     // Decoded, it is the picture that was saved: right colours in the right places.
     const QImage decoded = QImage::fromData(bytes);
@@ -741,7 +678,9 @@ void TestSnapshot::failedSave()
 
     QVERIFY(!result.ok);
     QVERIFY(!result);
-    QVERIFY2(result.error.contains(QDir::toNativeSeparators(path)), qPrintable(result.error));
+    // The reason alone: the caller names the path.
+    QVERIFY(!result.error.isEmpty());
+    QVERIFY2(!result.error.contains(QDir::toNativeSeparators(path)), qPrintable(result.error));
     // Nothing new in the folder: no temporary file, no picture.
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              before);
@@ -770,7 +709,9 @@ void TestSnapshot::failedWriteKeepsTheOldFile()
 
     const SaveResult result = PictureBoxSaveJPG(templatePicture(), path, SnapshotQuality);
     QVERIFY(!result.ok);
-    QVERIFY2(result.error.contains(QDir::toNativeSeparators(path)), qPrintable(result.error));
+    // The reason alone: the caller names the path.
+    QVERIFY(!result.error.isEmpty());
+    QVERIFY2(!result.error.contains(QDir::toNativeSeparators(path)), qPrintable(result.error));
     QCOMPARE(fileBytes(path), old);
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("0308001.jpg")});

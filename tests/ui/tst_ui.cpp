@@ -4,7 +4,8 @@
 #include "assets/assets.h"
 #include "records/record_fields.h"
 #include "snapshot/renderer.h"
-#include "tests/support/cp936_encoder.h"
+#include "tests/support/files.h"
+#include "tests/support/jpeg_header.h"
 #include "ui/form1.h"
 
 #include <QApplication>
@@ -36,21 +37,12 @@ namespace {
 
 constexpr QStringView ProgressTail = u"(未响应是正常现象，请耐心等待..)";
 
-// One record line of the export, for an account.
-QString recordLine(int id, const QString &account)
-{
-    return uR"({"RecordID":%1,"Number":"139%2","Message":"尊敬的用户，您的电费已出账。用户编号：%3 地址：东风路%1号","Time":"2024-05-06 09:30:%1","SendState":"发送成功"})"_s
-        .arg(id)
-        .arg(id, 8, 10, QLatin1Char('0'))
-        .arg(account);
-}
+using test::recordLine;
 
-// Writes Velmora.txt into dir in code page 936, the lines joined by CR LF.
+// Writes Velmora.txt into dir.
 bool writeRecordFile(const QString &dir, const QStringList &lines)
 {
-    const std::optional<QByteArray> bytes = velmora::test::encodeCp936(lines.join(u"\r\n"_s));
-    QFile file(QDir(dir).filePath(u"Velmora.txt"_s));
-    return bytes && file.open(QIODevice::WriteOnly) && file.write(*bytes) == bytes->size();
+    return test::writeRecords(QDir(dir).filePath(u"Velmora.txt"_s), lines);
 }
 
 // The lines of the end-to-end tests: three records and an empty line.
@@ -67,8 +59,8 @@ template <class T = QWidget> T *control(QWidget &form, const char *name)
 
 bool isJpegOfCanvasSize(const QString &path)
 {
-    QImageReader reader(path);
-    return reader.format() == "jpeg" && reader.size() == QSize(CanvasWidth, CanvasHeight);
+    return test::readJpegHeader(test::fileBytes(path))
+        .isBaseline444Jfif(QSize(CanvasWidth, CanvasHeight));
 }
 
 QImage shownPicture(QWidget &form)
@@ -178,6 +170,8 @@ private slots:
     void pasteGesture();
     void queryEndToEnd();
     void batchEndToEnd();
+    void pictureNotWritten_data();
+    void pictureNotWritten();
     void unreadableRecordFile();
     void closeDuringBatch();
     void noInputDuringCommand_data();
@@ -434,6 +428,65 @@ void TestUi::batchEndToEnd()
     QCOMPARE(form.height(), 168);
     QVERIFY(control(form, "Picture1")->isVisibleTo(&form));
     QCOMPARE(shownPicture(form), RenderSnapshot(recordFieldsOf(lines[3]), templatePicture()));
+}
+
+void TestUi::pictureNotWritten_data()
+{
+    QTest::addColumn<bool>("batch");
+    QTest::addColumn<QString>("text");    // the field's text, or the batch's list
+    QTest::addColumn<QString>("blocked"); // a folder of this name where the picture would go
+    // The message box's text, exactly; "@" stands for the picture's path. With a blocked picture
+    // the system's reason follows it.
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("query: line without account number")
+        << false << u"0308999"_s << QString()
+        << u"序号 4 的记录行没有用户编号（“用户编号：”与“ 地址：”之间为空），截图未保存。"_s;
+    QTest::newRow("query: account number that is no file name")
+        << false << u"0308:5"_s << QString()
+        << u"用户编号“0308:5”不能用作文件名：文件名含有不允许的字符。截图未保存。"_s;
+    QTest::newRow("query: save fails")
+        << false << u"03080002"_s << u"03080002.jpg"_s << u"截图未能保存到 @："_s;
+    QTest::newRow("batch: save fails")
+        << true << u"03080001\n03080003\n"_s << u"03080001.jpg"_s
+        << u"执行完成，共找到2条/共5条！\n有 1 张截图未保存，第一张 @："_s;
+}
+
+void TestUi::pictureNotWritten()
+{
+    QFETCH(bool, batch);
+    QFETCH(QString, text);
+    QFETCH(QString, blocked);
+    QFETCH(QString, message);
+    const QStringList lines =
+        fourLines()
+        << uR"({"RecordID":4,"Number":"0308999","Message":"m","Time":"T","SendState":"S"})"_s
+        << recordLine(5, u"0308:5"_s);
+    QVERIFY(writeRecordFile(m_dir->path(), lines));
+    const QDir dir(m_dir->path());
+    if (!blocked.isEmpty())
+        QVERIFY(dir.mkdir(blocked));
+    QVERIFY(openWindow(m_dir->path()));
+    if (batch)
+        QGuiApplication::clipboard()->setText(text);
+    else
+        control<QLineEdit>(*m_form, "Text1")->setText(text);
+    MessageBoxCatcher catcher;
+
+    QTest::mouseClick(control(*m_form, batch ? "Command1" : "Command4"), Qt::LeftButton);
+
+    QCOMPARE(catcher.seen.size(), 1);
+    const QString shown = catcher.seen.first().text;
+    if (blocked.isEmpty()) {
+        QCOMPARE(shown, message);
+        return;
+    }
+    const QString path = QDir::toNativeSeparators(dir.filePath(blocked));
+    const QString head = message.replace(u'@', path);
+    QVERIFY2(shown.startsWith(head), qPrintable(shown));
+    // The system's reason follows, and the path is named only once.
+    QVERIFY2(shown.size() > head.size(), qPrintable(shown));
+    QCOMPARE(shown.count(path), 1);
 }
 
 void TestUi::unreadableRecordFile()

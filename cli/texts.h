@@ -1,0 +1,70 @@
+#pragma once
+
+// velmora-cli's own texts, exactly as the user sees them (%1, %2, ... as QString::arg fills them).
+
+namespace velmora::cli_texts {
+
+// The command line.
+inline constexpr char16_t NoCommand[] = u"缺少命令：query 或 batch。";
+inline constexpr char16_t UnknownCommand[] = u"未知命令“%1”：应为 query 或 batch。";
+inline constexpr char16_t UnknownOption[] = u"未知选项“%1”。";
+inline constexpr char16_t OptionWithoutValue[] = u"选项 %1 缺少参数。";
+inline constexpr char16_t JobsNotANumber[] = u"--jobs 须为 1 到 %2 之间的整数，而不是“%1”。";
+inline constexpr char16_t OptionValueEmpty[] = u"选项 %1 的参数为空。";
+inline constexpr char16_t QueryWithoutText[] = u"query 缺少查询文本。";
+inline constexpr char16_t QueryTextsExtra[] = u"query 只接受一个查询文本，多余的参数：“%1”。";
+inline constexpr char16_t BatchListsExtra[] = u"batch 只接受一个列表文件，多余的参数：“%1”。";
+inline constexpr char16_t UsageError[] = u"velmora-cli：%1";
+inline constexpr char16_t SeeHelp[] = u"用 velmora-cli --help 查看用法。";
+
+// The help text; %1 is the largest --jobs.
+inline constexpr char16_t Help[] =
+    u"用法：\n"
+    u"  velmora-cli query [--records 文件] [--out 文件夹] 查询文本\n"
+    u"  velmora-cli batch [--records 文件] [--out 文件夹] [--jobs N] [列表文件]\n"
+    u"  velmora-cli --version\n"
+    u"\n"
+    u"query  查找第一条包含查询文本的记录，以该记录的用户编号命名保存截图，并输出图片路径。\n"
+    u"batch  按用户编号列表（UTF-8，每行一个；省略或为 - 时读标准输入）批量导出截图，\n"
+    u"       每张以列表中的用户编号命名，并输出汇总。\n"
+    u"\n"
+    u"选项：\n"
+    u"  --records 文件   记录文件，默认为程序所在目录的 Velmora.txt（Windows 上该默认文件\n"
+    u"                   标为隐藏或系统时视为不存在；用 --records 指定的文件不论属性都读取）\n"
+    u"  --out 文件夹     截图保存到的文件夹，默认为程序所在目录；不存在时自动创建\n"
+    u"  --jobs N         batch 使用的线程数，1 到 %1（处理器核数的 4 倍），默认为核数\n"
+    u"  --version        显示版本\n"
+    u"  -h, --help       显示本帮助\n"
+    u"\n"
+    u"退出状态：0 全部截图已保存；1 未执行或未找到记录；2 用法错误，或记录文件、列表文件\n"
+    u"不存在或无法读取，或输出文件夹无法创建；3 至少一张截图未保存，或无法启动导出线程。\n";
+
+// The input files.
+inline constexpr char16_t RecordsMissingDefault[] = u"找不到记录文件：%1（可用 --records 指定）";
+inline constexpr char16_t RecordsMissing[] = u"找不到记录文件：%1";
+inline constexpr char16_t RecordsUnreadable[] = u"记录文件无法读取：%1：%2";
+inline constexpr char16_t TemplateUnreadable[] = u"程序内的模板图片无法读取。";
+inline constexpr char16_t ListMissing[] = u"找不到用户编号列表文件：%1";
+inline constexpr char16_t ListUnreadable[] = u"用户编号列表无法读取：%1：%2";
+inline constexpr char16_t StandardInput[] = u"标准输入";
+
+// The output folder.
+inline constexpr char16_t OutputFolderMade[] = u"已创建输出文件夹：%1";
+inline constexpr char16_t OutputFolderNotMade[] = u"无法创建输出文件夹：%1：%2";
+inline constexpr char16_t OutputPathNotFolder[] = u"该路径已存在，但不是文件夹";
+
+// The outcome of a command.
+inline constexpr char16_t RefusedWithRecords[] = u"未执行：%1（记录文件：%2）。";
+inline constexpr char16_t Refused[] = u"未执行：%1。";
+inline constexpr char16_t NotFound[] = u"没有找到包含“%1”的记录（记录文件：%2）。";
+
+// Which opening test refused the command.
+inline constexpr char16_t RecordsEmpty[] = u"记录为空";
+inline constexpr char16_t RecordsOneLine[] = u"记录只有一行";
+inline constexpr char16_t RecordsNoMarker[] = u"记录中没有“0308”";
+inline constexpr char16_t SearchNoMarker[] = u"查询文本中没有“0308”";
+inline constexpr char16_t ListEmpty[] = u"用户编号列表为空";
+inline constexpr char16_t ListNoMarker[] = u"用户编号列表中没有“0308”";
+inline constexpr char16_t FieldNoMarker[] = u"用户编号框中没有“0308”";
+
+} // namespace velmora::cli_texts

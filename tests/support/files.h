@@ -1,0 +1,59 @@
+#pragma once
+// Fixture files for the tests: record files as the export writes them, and plain bytes.
+
+#include "tests/support/cp936_encoder.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+namespace velmora::test {
+
+// text in code page 936, the record file's encoding. A fixture with a character that code page 936
+// cannot write is a fault of the test itself, and ends it.
+inline QByteArray recordBytes(const QString &text)
+{
+    const std::optional<QByteArray> bytes = encodeCp936(text);
+    if (!bytes)
+        qFatal("fixture text outside code page 936");
+    return *bytes;
+}
+
+inline bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Writes lines as the record file holds them: code page 936, CR LF after each.
+inline bool writeRecords(const QString &path, const QStringList &lines)
+{
+    const QByteArray bytes = recordBytes(lines.join(u"\r\n") + u"\r\n"_qs);
+    return !bytes.isEmpty() && writeBytes(path, bytes);
+}
+
+// The file's bytes; empty when it cannot be read.
+inline QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The names in dir, folders included, sorted.
+inline QStringList filesIn(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// One record line as the export writes it, for account; extra ends the message, after the
+// address.
+inline QString recordLine(int id, const QString &account, const QString &number = u"13900000000"_qs,
+                          const QString &extra = {})
+{
+    return uR"({"RecordID":%1,"Number":"%2","Message":"尊敬的用户，您本月水费已出账。用户编号：%3 地址：河西路%1号%4","Time":"2026-11-03 09:15:22","SendState":"发送成功"})"_qs
+        .arg(QString::number(id), number, account, extra);
+}
+
+} // namespace velmora::test
