@@ -65,7 +65,6 @@ private slots:
     void consoleCodePageRestored_data();
     void consoleCodePageRestored();
     void namedHiddenRecordsRead();
-
 };
 
 void TestCli::init()
