@@ -27,14 +27,21 @@ ExportPool::ExportPool(const QImage &templ, int jobs)
     : m_template(templ), m_saver([this](const GroupSaver::Result &result) { saved(result); })
 {
     const int workers = jobs > 0 ? jobs : QThread::idealThreadCount();
-    if (workers > 1) {
-        m_workers.reserve(size_t(workers));
+    if (workers <= 1)
+        return;
+    m_workers.reserve(size_t(workers));
+    try {
         for (int i = 0; i < workers; ++i)
             m_workers.emplace_back([this] { work(); });
+    } catch (...) {
+        // A thread that cannot start fails the pool, but the ones already running must end
+        // first: a joinable std::thread left behind would end the program.
+        stopWorkers();
+        throw;
     }
 }
 
-ExportPool::~ExportPool()
+void ExportPool::stopWorkers()
 {
     {
         std::unique_lock lock(m_mutex);
@@ -43,6 +50,12 @@ ExportPool::~ExportPool()
     m_changed.notify_all();
     for (std::thread &worker : m_workers)
         worker.join();
+    m_workers.clear();
+}
+
+ExportPool::~ExportPool()
+{
+    stopWorkers();
     // Every picture is staged now; m_saver's own destructor commits them.
     m_saver.flush();
 }

@@ -35,7 +35,8 @@ public:
         QString reason;
     };
 
-    // templ must outlive the pool. jobs <= 0 means one worker per core.
+    // templ must outlive the pool. jobs <= 0 means one worker per core. Throws std::system_error
+    // when a worker thread cannot be started, once the workers already started have ended.
     ExportPool(const QImage &templ, int jobs);
     ~ExportPool(); // saves the queued pictures first
     ExportPool(const ExportPool &) = delete;
@@ -67,6 +68,7 @@ private:
 
     void run(Job job);
     void work();
+    void stopWorkers(); // lets the workers run out of queued pictures, then joins them
     void saved(const GroupSaver::Result &result);
     void waitUntil(std::unique_lock<std::mutex> &lock, const std::function<bool()> &done,
                    const std::function<void()> &idle);
