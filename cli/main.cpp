@@ -196,9 +196,13 @@ int main(int argc, char *argv[])
 {
     cli::keepRunningPastFileSizeLimit();
     cli::speakUtf8();
-    // Fonts need a QGuiApplication, and a console tool needs no window system.
+    // Fonts need a QGuiApplication, and a console tool needs no window system. On Windows the
+    // system's own platform opens no window either, and it alone draws with the system's fonts
+    // as the window does: there, the offscreen platform finds only fonts in Qt's own folder.
+#ifndef Q_OS_WIN
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(u"Velmora"_qs);
 
