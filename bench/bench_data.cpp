@@ -1,6 +1,6 @@
 #include "bench/bench_data.h"
 
-#include <QStringEncoder>
+#include "tests/support/cp936_encoder.h"
 
 #include <random>
 
@@ -43,8 +43,7 @@ QByteArray recordFileBytes(qsizetype lineCount)
                 .arg(i % 28 + 1, 2, 10, QLatin1Char('0'))
                 .arg(i % 60, 2, 10, QLatin1Char('0'));
     }
-    QStringEncoder encoder("windows-936");
-    return encoder(text);
+    return test::encodeCp936(text).value();
 }
 
 QString accountList(qsizetype entryCount, qsizetype lineCount)

@@ -4,13 +4,13 @@
 #include "queries/account_list.h"
 #include "queries/batch_matcher.h"
 #include "queries/queries.h"
+#include "records/cp936.h"
 #include "records/record_fields.h"
 #include "records/record_text.h"
 #include "snapshot/jpeg_writer.h"
 #include "snapshot/renderer.h"
 
 #include <QFile>
-#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -53,15 +53,16 @@ void Load(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * QFileInfo(path).size());
 }
 
-// The floor for loading: read the whole file, decode it, nothing else.
+// The floor for loading: read the whole file at once and decode it with the same table decoder,
+// nothing else (no chunks, no line rules, no line views). The decoder is the platform-independent
+// one the loader uses, so the ratio measures what the loader adds to reading and decoding.
 void ReadDecode(benchmark::State &state)
 {
     const QString path = recordFile(state.range(0));
     for (auto _ : state) {
         QFile file(path);
         file.open(QIODevice::ReadOnly);
-        QStringDecoder decoder("windows-936");
-        QString text = decoder(file.readAll());
+        QString text = decodeCp936(file.readAll());
         benchmark::DoNotOptimize(text.data());
     }
     state.SetBytesProcessed(state.iterations() * QFileInfo(path).size());

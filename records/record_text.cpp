@@ -1,14 +1,14 @@
 #include "records/record_text.h"
 
+#include "records/cp936.h"
+#include "records/platform.h"
+
 #include <QByteArrayView>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 
-#ifdef Q_OS_WIN
-#include <windows.h>
-#endif
+#include <algorithm>
 
 namespace velmora {
 
@@ -16,26 +16,17 @@ namespace {
 
 constexpr QStringView CrLf = u"\r\n";
 
-// What counts as an ordinary file of the record file's name. Directories count as missing, and on
-// Windows so does a file marked hidden or system: the one platform-specific test of this module.
+// What counts as an ordinary file of the record file's name. Directories count as missing, and so
+// does a file marked hidden or system where the file system has such marks.
 bool isOrdinaryFile(const QString &path)
 {
-    const QFileInfo info(path);
-    if (!info.isFile())
-        return false;
-#ifdef Q_OS_WIN
-    const DWORD attributes = GetFileAttributesW(reinterpret_cast<const wchar_t *>(
-        QDir::toNativeSeparators(info.absoluteFilePath()).utf16()));
-    if (attributes != INVALID_FILE_ATTRIBUTES &&
-        (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0)
-        return false;
-#endif
-    return true;
+    return QFileInfo(path).isFile() && !platform::isHiddenOrSystem(path);
 }
 
-// Decodes code page 936 chunk by chunk and applies the line rules on the fly, writing the record
-// text straight into one QString: CR LF and a lone CR end a line, a lone LF is an ordinary
-// character, and an empty line adds nothing while the text is still empty.
+// Decodes code page 936 chunk by chunk (see Cp936Decoder for the rule on ill-formed bytes) and
+// applies the line rules on the fly, writing the record text straight into one QString: CR LF and a
+// lone CR end a line, a lone LF is an ordinary character, and an empty line adds nothing while the
+// text is still empty.
 class RecordTextBuilder
 {
 public:
@@ -51,21 +42,19 @@ public:
     {
         if (bytes.isEmpty())
             return;
-        m_chunk.resize(m_decoder.requiredSpace(bytes.size()));
-        const QChar *end = m_decoder.appendToBuffer(m_chunk.data(), bytes);
-        addText(QStringView(m_chunk.constData(), end - m_chunk.constData()));
+        if (m_chunk.size() < Cp936Decoder::requiredSpace(bytes.size()))
+            m_chunk.resize(Cp936Decoder::requiredSpace(bytes.size()));
+        char16_t *begin = chunkData();
+        addText(QStringView(begin, m_decoder.decode(bytes, begin)));
     }
 
     RecordText finish()
     {
-        // The decoder keeps a lead byte that ended the file waiting for its trail byte and would
-        // drop it silently; an LF after it turns it into U+FFFD and is then taken off again.
-        m_chunk.resize(m_decoder.requiredSpace(1));
-        const QChar *end = m_decoder.appendToBuffer(m_chunk.data(), QByteArrayView("\n", 1));
-        QStringView rest(m_chunk.constData(), end - m_chunk.constData());
-        if (rest.endsWith(u'\n'))
-            rest.chop(1);
-        addText(rest);
+        // A lead byte that ended the file becomes U+FFFD.
+        if (m_chunk.isEmpty())
+            m_chunk.resize(1);
+        char16_t *begin = chunkData();
+        addText(QStringView(begin, m_decoder.finish(begin)));
         // A break at the very end of the file starts no further line: a due separator is dropped.
         m_chunk = QString();
         return RecordText(std::move(m_text));
@@ -110,7 +99,9 @@ private:
         }
     }
 
-    QStringDecoder m_decoder{"windows-936"};
+    char16_t *chunkData() { return reinterpret_cast<char16_t *>(m_chunk.data()); }
+
+    Cp936Decoder m_decoder;
     QString m_text;
     QString m_chunk;
     bool m_afterCr = false;
@@ -124,7 +115,9 @@ RecordText::RecordText(QString text) : m_text(std::move(text))
     if (m_text.isEmpty())
         return;
     const QStringView all(m_text);
-    m_lines.reserve(all.count(CrLf) + 1);
+    // Every CR of a loaded text starts a CR LF; counting CRs is a cheap upper bound for any text,
+    // where counting the pairs as a substring would cost as much as decoding the file.
+    m_lines.reserve(std::count(all.begin(), all.end(), u'\r') + 1);
     qsizetype start = 0;
     for (qsizetype cr = all.indexOf(u'\r'); cr >= 0; cr = all.indexOf(u'\r', cr + 1)) {
         if (cr + 1 < all.size() && all[cr + 1] == u'\n') {

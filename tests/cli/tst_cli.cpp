@@ -1,10 +1,10 @@
 // velmora-cli as a script sees it: exit statuses, standard output and the files it leaves.
 #include "cli_runner.h"
+#include "tests/support/cp936_encoder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -24,14 +24,10 @@ QString rec(int id, const QString &account, const QString &number = u"1390000000
 // Writes lines as the record file holds them: code page 936, CR LF.
 bool writeRecords(const QString &path, const QStringList &lines)
 {
-    QStringEncoder gbk("windows-936");
-    if (!gbk.isValid())
-        return false;
+    const std::optional<QByteArray> bytes =
+        velmora::test::encodeCp936(lines.join(u"\r\n") + u"\r\n"_qs);
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = gbk.encode(lines.join(u"\r\n") + u"\r\n"_qs);
-    return file.write(bytes) == bytes.size();
+    return bytes && file.open(QIODevice::WriteOnly) && file.write(*bytes) == bytes->size();
 }
 
 bool writeBytes(const QString &path, const QByteArray &bytes)

@@ -9,13 +9,13 @@
 #include "snapshot/jpeg_writer.h"
 #include "snapshot/line_breaking.h"
 #include "snapshot/renderer.h"
+#include "tests/support/cp936_encoder.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
-#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -55,6 +55,7 @@ constexpr int FileSizeKiB = 20;
 constexpr int Jobs = 4; // a fixed number of workers, whatever the machine's cores
 
 using test::bash;
+using test::encodeCp936;
 using test::finish;
 using test::Run;
 using test::runCli;
@@ -68,10 +69,13 @@ QString memoryCap()
     return u"ulimit -v %1;"_qs.arg(AddressSpaceKiB);
 }
 
+// A fixture of characters code page 936 cannot write is a fault of the test itself.
 QByteArray gbk(const QString &text)
 {
-    QStringEncoder encoder("windows-936");
-    return encoder.encode(text);
+    const std::optional<QByteArray> bytes = encodeCp936(text);
+    if (!bytes)
+        qFatal("fixture text outside code page 936");
+    return *bytes;
 }
 
 // Record file bytes together with the text they decode to, built from pieces.

@@ -1,6 +1,9 @@
+#include "records/cp936.h"
 #include "records/record_fields.h"
 #include "records/record_text.h"
+#include "tests/support/cp936_encoder.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -74,6 +77,11 @@ private slots:
     void lineRules();
     void chunkBoundaries_data();
     void chunkBoundaries();
+    void cp936_data();
+    void cp936();
+    void cp936PairTable();
+    void cp936FixtureEncoder_data();
+    void cp936FixtureEncoder();
     void missingFile_data();
     void missingFile();
     void unreadableFile_data();
@@ -114,11 +122,6 @@ void TestRecords::lineRules_data()
         << QByteArray("A\n\rB") << u"A\n\r\nB"_qs << u"1"_qs;
     QTest::newRow("GBK Chinese decoded")
         << GbkAccountLabel + "\r\nX" << u"用户编号：0308 地址：\r\nX"_qs << u"1"_qs;
-    QTest::newRow("0x80 is the euro sign") << QByteArray("\x80") << u"€"_qs << u"0"_qs;
-    QTest::newRow("bad trail byte becomes U+FFFD, load goes on")
-        << QByteArray("\x81\x7f\r\nB") << u"\uFFFD\x7f\r\nB"_qs << u"1"_qs;
-    QTest::newRow("lead byte at the very end becomes U+FFFD")
-        << QByteArray("A\x81") << u"A\uFFFD"_qs << u"0"_qs;
     QTest::newRow("lead byte before the final break becomes U+FFFD")
         << QByteArray("A\x81\r\n") << u"A\uFFFD"_qs << u"0"_qs;
 }
@@ -180,6 +183,121 @@ void TestRecords::chunkBoundaries()
     QVERIFY(result.text.alltxt() == alltxt);
     QCOMPARE(result.text.countCaption(), count);
     QVERIFY(recordTextFromBytes(bytes).alltxt() == alltxt);
+}
+
+// Code page 936 as Windows defines it, and our one rule for ill-formed bytes. Every row is decoded
+// cut at each of its bytes, and loaded from memory and from a device; with atChunkEdge, a filler
+// of RecordReadChunk - 1 bytes goes first, so the row's first byte is the last of the first chunk.
+void TestRecords::cp936_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("atChunkEdge");
+
+    QTest::newRow("ASCII is itself")
+        << QByteArray("A 0308~{\"}\x7f") << u"A 0308~{\"}\x7f"_qs << false;
+    QTest::newRow("0x80 is the euro sign") << QByteArray("\x80") << u"€"_qs << false;
+    QTest::newRow("0xFF is U+F8F5") << QByteArray("\xff") << u"\uF8F5"_qs << false;
+    QTest::newRow("FE 50 is U+E815") << QByteArray("\xfe\x50") << u"\uE815"_qs << false;
+    QTest::newRow("D6 D0 is 中") << QByteArray("\xd6\xd0") << u"中"_qs << false;
+    QTest::newRow("81 40 is 丂") << QByteArray("\x81\x40") << u"丂"_qs << false;
+    QTest::newRow("81 81 is a pair, 40 after it ASCII")
+        << QByteArray("\x81\x81\x40") << u"\u4E96@"_qs << false;
+    QTest::newRow("account label") << GbkAccountLabel << u"用户编号：0308 地址："_qs << false;
+    QTest::newRow("lone lead byte at the end of the file")
+        << QByteArray("A\x81") << u"A\uFFFD"_qs << false;
+    QTest::newRow("lead byte, then 7F") << QByteArray("\x81\x7f") << u"\uFFFD\x7f"_qs << false;
+    QTest::newRow("lead byte, then a blank") << QByteArray("\x81\x20") << u"\uFFFD "_qs << false;
+    QTest::newRow("lead byte, then FF") << QByteArray("\x81\xff") << u"\uFFFD\uF8F5"_qs << false;
+    QTest::newRow("lead byte, then a break")
+        << QByteArray("\xd6\r\nB") << u"\uFFFD\r\nB"_qs << false;
+    QTest::newRow("bad trail byte, load goes on")
+        << QByteArray("\x81\x7f\r\nB") << u"\uFFFD\x7f\r\nB"_qs << false;
+
+    QTest::newRow("pair cut by the chunk edge") << QByteArray("\xd6\xd0") << u"中"_qs << true;
+    QTest::newRow("lead byte at the chunk edge, then 7F")
+        << QByteArray("\x81\x7f") << u"\uFFFD\x7f"_qs << true;
+    QTest::newRow("lead byte at the chunk edge, then a lead byte of a pair")
+        << QByteArray("\x81\x20\xd6\xd0") << u"\uFFFD 中"_qs << true;
+    QTest::newRow("lead byte at the chunk edge and the end of the file")
+        << QByteArray("\x81") << u"\uFFFD"_qs << true;
+    QTest::newRow("CR LF cut by the chunk edge, Chinese after")
+        << QByteArray("\r\n\xd6\xd0") << u"\r\n中"_qs << true;
+}
+
+void TestRecords::cp936()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QFETCH(bool, atChunkEdge);
+
+    for (qsizetype cut = 0; cut <= bytes.size(); ++cut) {
+        Cp936Decoder decoder;
+        std::u16string out(size_t(Cp936Decoder::requiredSpace(bytes.size()) + 1), u'\0');
+        char16_t *end = decoder.decode(QByteArrayView(bytes).first(cut), out.data());
+        end = decoder.decode(QByteArrayView(bytes).sliced(cut), end);
+        end = decoder.finish(end);
+        QCOMPARE(QStringView(out.data(), end), text);
+    }
+    QCOMPARE(decodeCp936(bytes), text);
+
+    const QByteArray filler = atChunkEdge ? QByteArray(RecordReadChunk - 1, 'x') : QByteArray();
+    QByteArray file = filler + bytes;
+    const QString alltxt = QString::fromLatin1(filler) + text;
+    QVERIFY(recordTextFromBytes(file).alltxt() == alltxt);
+    QBuffer device(&file);
+    QVERIFY(device.open(QIODevice::ReadOnly));
+    const LoadResult result = readRecordDevice(device, u"Velmora.txt"_qs);
+    QCOMPARE(result.status, LoadResult::Status::Loaded);
+    QVERIFY(result.text.alltxt() == alltxt);
+}
+
+// The hash of every pair's code unit: Windows' own table, as both ICU and MultiByteToWideChar(936)
+// give it. A platform whose converter differs on any pair fails here. The fixture writer gives
+// every mapped pair back from its code unit.
+void TestRecords::cp936PairTable()
+{
+    QCOMPARE(QString::number(cp936PairTableHash(), 16), u"4fb7734736fdc569"_qs);
+
+    for (int lead = Cp936LeadFirst; lead <= Cp936LeadLast; ++lead) {
+        for (int trail = Cp936TrailFirst; trail <= Cp936TrailLast; ++trail) {
+            const char16_t unit = cp936Pair(uchar(lead), uchar(trail));
+            if (unit == 0)
+                continue;
+            const std::optional<QByteArray> bytes = test::encodeCp936(QStringView(&unit, 1));
+            QVERIFY(bytes);
+            QCOMPARE(decodeCp936(*bytes), QString(QChar(unit)));
+        }
+    }
+}
+
+// The fixture writer is the exact reverse of the decoder, on every pair and single byte.
+void TestRecords::cp936FixtureEncoder_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes"); // empty: no form in code page 936
+
+    QTest::newRow("ASCII, NUL included") << u"A\0\x7f"_qs << QByteArray("A\0\x7f", 3);
+    QTest::newRow("the euro sign takes its single byte") << u"€"_qs << QByteArray("\x80");
+    QTest::newRow("U+F8F5 takes its single byte") << u"\uF8F5"_qs << QByteArray("\xff");
+    QTest::newRow("Chinese") << u"用户编号：0308 地址："_qs << GbkAccountLabel;
+    QTest::newRow("a character outside the code page") << u"A😀"_qs << QByteArray();
+    QTest::newRow("U+FFFD has no form") << u"\uFFFD"_qs << QByteArray();
+}
+
+void TestRecords::cp936FixtureEncoder()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+
+    const std::optional<QByteArray> encoded = test::encodeCp936(text);
+    if (bytes.isEmpty()) {
+        QVERIFY(!encoded);
+        return;
+    }
+    QVERIFY(encoded);
+    QCOMPARE(*encoded, bytes);
+    QCOMPARE(decodeCp936(*encoded), text);
 }
 
 void TestRecords::missingFile_data()

@@ -4,6 +4,7 @@
 #include "assets/assets.h"
 #include "records/record_fields.h"
 #include "snapshot/renderer.h"
+#include "tests/support/cp936_encoder.h"
 #include "ui/form1.h"
 
 #include <QApplication>
@@ -15,7 +16,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -47,11 +47,9 @@ QString recordLine(int id, const QString &account)
 // Writes Velmora.txt into dir in code page 936, the lines joined by CR LF.
 bool writeRecordFile(const QString &dir, const QStringList &lines)
 {
-    QStringEncoder encoder("GB18030");
-    const QByteArray bytes = encoder.encode(lines.join(u"\r\n"_s));
+    const std::optional<QByteArray> bytes = velmora::test::encodeCp936(lines.join(u"\r\n"_s));
     QFile file(QDir(dir).filePath(u"Velmora.txt"_s));
-    return !encoder.hasError() && file.open(QIODevice::WriteOnly) &&
-           file.write(bytes) == bytes.size();
+    return bytes && file.open(QIODevice::WriteOnly) && file.write(*bytes) == bytes->size();
 }
 
 // The lines of the end-to-end tests: three records and an empty line.
