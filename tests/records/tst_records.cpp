@@ -321,8 +321,12 @@ void TestRecords::missingFile()
     const QString appDir = root.filePath(u"app"_qs);
     if (setup == u"directory")
         QVERIFY(QDir(appDir).mkdir(u"Velmora.txt"_qs));
-    else if (setup == u"backslash")
+    else if (setup == u"backslash") {
+#ifdef Q_OS_WIN
+        QSKIP("On Windows a backslash separates folders: that file is the record file itself.");
+#endif
         QVERIFY(writeFile(root.filePath(u"app\\Velmora.txt"_qs), "A\r\nB 0308\r\nC"));
+    }
 
     const LoadResult result = LoadRecordFile(appDir);
     QCOMPARE(result.status, LoadResult::Status::Missing);
