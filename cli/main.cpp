@@ -67,28 +67,30 @@ struct ListRead
 // The account list as UTF-8, a leading BOM skipped; from standard input for "-" or no name.
 ListRead readList(const QString &name)
 {
-    QFile file;
-    const bool fromStdin = name.isEmpty() || name == u"-";
-    bool opened = false;
-    if (fromStdin) {
-        opened = file.open(stdin, QIODevice::ReadOnly);
+    QByteArray bytes;
+    if (name.isEmpty() || name == u"-") {
+        QString error;
+        std::optional<QByteArray> read = cli::readStdin(error);
+        if (!read) {
+            printError(u"用户编号列表无法读取：%1：%2"_qs.arg(u"标准输入"_qs, error));
+            return {};
+        }
+        bytes = std::move(*read);
     } else {
-        file.setFileName(name);
+        QFile file(name);
         if (!QFileInfo(name).isFile()) {
             printError(u"找不到用户编号列表文件：%1"_qs.arg(native(name)));
             return {};
         }
-        opened = file.open(QIODevice::ReadOnly);
-    }
-    const QString where = fromStdin ? u"标准输入"_qs : native(name);
-    if (!opened) {
-        printError(u"用户编号列表无法读取：%1：%2"_qs.arg(where, file.errorString()));
-        return {};
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        printError(u"用户编号列表无法读取：%1：%2"_qs.arg(where, file.errorString()));
-        return {};
+        if (!file.open(QIODevice::ReadOnly)) {
+            printError(u"用户编号列表无法读取：%1：%2"_qs.arg(native(name), file.errorString()));
+            return {};
+        }
+        bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            printError(u"用户编号列表无法读取：%1：%2"_qs.arg(native(name), file.errorString()));
+            return {};
+        }
     }
     QStringDecoder utf8(QStringDecoder::Utf8);
     QString text = utf8.decode(bytes);
@@ -114,7 +116,10 @@ int run(const cli::Arguments &args)
 
     // The records come first: a missing record file is told before a list is waited for, and
     // once loaded they are all the command uses, whatever happens to the file meanwhile.
-    const LoadResult loaded = loadRecordFileAt(recordsPath);
+    // The file beside the program follows the window's rule (hidden or system: missing); a file
+    // named with --records is read whatever its marks, since the user named it.
+    const LoadResult loaded =
+        args.records.isEmpty() ? LoadRecordFile(appDir) : loadRecordFileAt(recordsPath);
     if (loaded.status == LoadResult::Status::Missing) {
         printError(args.records.isEmpty()
                        ? u"找不到记录文件：%1（可用 --records 指定）"_qs.arg(native(recordsPath))
@@ -195,7 +200,9 @@ int run(const cli::Arguments &args)
 int main(int argc, char *argv[])
 {
     cli::keepRunningPastFileSizeLimit();
-    cli::speakUtf8();
+    cli::readStdinAsBinary();
+    // Restores the console's code page on every return below.
+    const cli::Utf8Console utf8Console;
     // Fonts need a QGuiApplication, and a console tool needs no window system. On Windows the
     // system's own platform opens no window either, and it alone draws with the system's fonts
     // as the window does: there, the offscreen platform finds only fonts in Qt's own folder.

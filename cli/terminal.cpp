@@ -1,8 +1,11 @@
 #include "cli/terminal.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 #else
@@ -33,12 +36,82 @@ void writeStderr(QByteArrayView bytes)
     std::fflush(stderr);
 }
 
-void speakUtf8()
-{
 #ifdef _WIN32
-    // Only a console window has a code page; a pipe or file takes the bytes as they come.
-    SetConsoleOutputCP(CP_UTF8);
+
+namespace {
+
+// The console's output code page before velmora-cli switched it, 0 when it was not switched.
+// Read by the console's control handler, which runs on a thread of its own.
+volatile UINT previousOutputCodePage = 0;
+
+void restoreOutputCodePage()
+{
+    if (const UINT previous = previousOutputCodePage) {
+        SetConsoleOutputCP(previous);
+        previousOutputCodePage = 0;
+    }
+}
+
+// Ctrl+C and the like end the process without returning from main; the code page is put back
+// first, and the default handler then ends the process.
+BOOL WINAPI restoreOnConsoleEnd(DWORD)
+{
+    restoreOutputCodePage();
+    return FALSE;
+}
+
+} // namespace
+
+Utf8Console::Utf8Console()
+{
+    // Only a console has a code page (0 without one); a pipe or file takes the bytes as they
+    // come.
+    const UINT current = GetConsoleOutputCP();
+    if (current == 0 || current == CP_UTF8)
+        return;
+    if (!SetConsoleOutputCP(CP_UTF8))
+        return;
+    previousOutputCodePage = current;
+    SetConsoleCtrlHandler(restoreOnConsoleEnd, TRUE);
+}
+
+Utf8Console::~Utf8Console()
+{
+    SetConsoleCtrlHandler(restoreOnConsoleEnd, FALSE);
+    restoreOutputCodePage();
+}
+
+void readStdinAsBinary()
+{
+    _setmode(_fileno(stdin), _O_BINARY);
+}
+
+#else
+
+Utf8Console::Utf8Console() = default;
+Utf8Console::~Utf8Console() = default;
+
+void readStdinAsBinary() {}
+
 #endif
+
+// The C library's own reads: QFile over a pipe on Windows reports a failure (EINVAL) where the
+// bytes came through.
+std::optional<QByteArray> readStdin(QString &error)
+{
+    QByteArray bytes;
+    char buffer[64 * 1024];
+    for (;;) {
+        const size_t got = std::fread(buffer, 1, sizeof buffer, stdin);
+        bytes.append(buffer, qsizetype(got));
+        if (got == sizeof buffer)
+            continue;
+        if (std::ferror(stdin)) {
+            error = QString::fromLocal8Bit(std::strerror(errno));
+            return std::nullopt;
+        }
+        return bytes;
+    }
 }
 
 void keepRunningPastFileSizeLimit()

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
+#include <QString>
+
+#include <optional>
 
 namespace velmora::cli {
 
@@ -13,9 +17,28 @@ bool stderrIsTerminal();
 void writeStdout(QByteArrayView bytes);
 void writeStderr(QByteArrayView bytes);
 
-// velmora-cli writes UTF-8; a Windows console is switched to show it as such (an older console
-// would show the Chinese texts garbled in its own code page). Does nothing elsewhere.
-void speakUtf8();
+// velmora-cli writes UTF-8; while an object of this class lives, a Windows console shows it as
+// such (an older console would show the Chinese texts garbled in its own code page). The
+// console's own output code page comes back when the object is destroyed, so on every return
+// from main, error exits included, and also when the console itself ends the program (Ctrl+C,
+// Ctrl+Break, the console window closed). One at a time. Does nothing elsewhere.
+class Utf8Console
+{
+public:
+    Utf8Console();
+    ~Utf8Console();
+    Utf8Console(const Utf8Console &) = delete;
+    Utf8Console &operator=(const Utf8Console &) = delete;
+};
+
+// Makes standard input give its bytes as they are. On Windows the C runtime reads it in text
+// mode, which folds CR LF into LF and ends the input at a 0x1A byte, so a list would be cut
+// differently than from a file. Does nothing elsewhere. Call before standard input is read.
+void readStdinAsBinary();
+
+// Reads standard input to its end, its bytes as they come. No result when a read fails; error
+// then holds the reason.
+std::optional<QByteArray> readStdin(QString &error);
 
 // Makes a write past the process's file-size limit fail with an error instead of ending the
 // process (SIGXFSZ on POSIX), so a save cut short is reported and cleaned up like a full disk.

@@ -16,11 +16,16 @@ namespace {
 
 constexpr QStringView CrLf = u"\r\n";
 
-// What counts as an ordinary file of the record file's name. Directories count as missing, and so
-// does a file marked hidden or system where the file system has such marks.
-bool isOrdinaryFile(const QString &path)
+// Whether a file marked hidden or system counts as missing: for the file beside the program,
+// not for a file the user named.
+enum class HiddenMarks { CountAsMissing, Ignore };
+
+// What counts as an ordinary file of the record file's name. Directories count as missing.
+bool isOrdinaryFile(const QString &path, HiddenMarks marks)
 {
-    return QFileInfo(path).isFile() && !platform::isHiddenOrSystem(path);
+    if (!QFileInfo(path).isFile())
+        return false;
+    return marks == HiddenMarks::Ignore || !platform::isHiddenOrSystem(path);
 }
 
 // Decodes code page 936 chunk by chunk (see Cp936Decoder for the rule on ill-formed bytes) and
@@ -128,14 +133,11 @@ RecordText::RecordText(QString text) : m_text(std::move(text))
     m_lines.append(all.sliced(start));
 }
 
-LoadResult LoadRecordFile(const QString &appDir)
-{
-    return loadRecordFileAt(QDir(appDir).filePath(QString::fromUtf16(RecordFileName)));
-}
+namespace {
 
-LoadResult loadRecordFileAt(const QString &path)
+LoadResult loadRecordFile(const QString &path, HiddenMarks marks)
 {
-    if (!isOrdinaryFile(path)) {
+    if (!isOrdinaryFile(path, marks)) {
         LoadResult result;
         result.status = LoadResult::Status::Missing;
         result.path = QDir::toNativeSeparators(path);
@@ -151,6 +153,19 @@ LoadResult loadRecordFileAt(const QString &path)
         return result;
     }
     return readRecordDevice(file, path);
+}
+
+} // namespace
+
+LoadResult LoadRecordFile(const QString &appDir)
+{
+    return loadRecordFile(QDir(appDir).filePath(QString::fromUtf16(RecordFileName)),
+                          HiddenMarks::CountAsMissing);
+}
+
+LoadResult loadRecordFileAt(const QString &path)
+{
+    return loadRecordFile(path, HiddenMarks::Ignore);
 }
 
 LoadResult readRecordDevice(QIODevice &device, const QString &path)

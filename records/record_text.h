@@ -55,11 +55,15 @@ struct LoadResult
 // The record file's name beside the program.
 inline constexpr char16_t RecordFileName[] = u"Velmora.txt";
 
-// Reads "Velmora.txt" from appDir into the record text. Never throws; see LoadResult.
+// Reads "Velmora.txt" from appDir into the record text. Never throws; see LoadResult. A file
+// there that is marked hidden or system (Windows) counts as missing, as a directory does: the
+// user did not put it there to be found.
 LoadResult LoadRecordFile(const QString &appDir);
 
-// Reads a record file at an exact path (velmora-cli's --records). Same rules as LoadRecordFile.
-// The file is open only during the call and read once, in chunks of RecordReadChunk bytes.
+// Reads a record file the user named by its path (velmora-cli's --records): it is read whatever
+// its hidden or system marks, since the user named it; a directory still counts as missing.
+// Otherwise the same rules as LoadRecordFile. The file is open only during the call and read
+// once, in chunks of RecordReadChunk bytes.
 LoadResult loadRecordFileAt(const QString &path);
 
 // The record file is read and decoded in chunks of this many bytes, so the raw bytes are never

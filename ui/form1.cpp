@@ -65,6 +65,7 @@ bool isUserInput(QEvent::Type type)
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
     case QEvent::ShortcutOverride:
+    case QEvent::InputMethod:
     case QEvent::ContextMenu:
     case QEvent::TouchBegin:
     case QEvent::TouchUpdate:
@@ -190,11 +191,11 @@ void Form1::runCommand(const std::function<void()> &command)
         return;
     m_busy = true;
     m_stopRequested = false;
-    // Input reaches the widgets through their window; holding it off there leaves every
-    // control looking as the command leaves it.
-    QWindow *window = windowHandle();
-    if (window)
-        window->installEventFilter(this);
+    // Input is held off at the application, for this window and every widget in it: not all of
+    // it comes through the window (an input method talks to the focus widget directly, and so
+    // does anything sent to a widget), and holding it off leaves every control looking as the
+    // command leaves it.
+    QCoreApplication::instance()->installEventFilter(this);
     m_paintClock.start();
     // A button disabled while it has the focus hands the focus on to the field, all its text
     // selected; it goes back where the user left it once the command is done.
@@ -205,8 +206,7 @@ void Form1::runCommand(const std::function<void()> &command)
     if (focusBefore && focusBefore->isEnabled() && focusWidget() != focusBefore)
         focusBefore->setFocus();
 
-    if (window)
-        window->removeEventFilter(this);
+    QCoreApplication::instance()->removeEventFilter(this);
     m_busy = false;
     if (m_stopRequested)
         close();
@@ -223,9 +223,18 @@ void Form1::keepPainting()
     m_paintClock.restart();
 }
 
+bool Form1::isInThisWindow(const QObject *object) const
+{
+    if (object == windowHandle())
+        return true;
+    // isAncestorOf() stays within one window: a message box the command opens takes its input.
+    const auto *widget = qobject_cast<const QWidget *>(object);
+    return widget && (widget == this || isAncestorOf(widget));
+}
+
 bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_busy && watched == windowHandle() && isUserInput(event->type()))
+    if (m_busy && isUserInput(event->type()) && isInThisWindow(watched))
         return true;
     return QWidget::eventFilter(watched, event);
 }

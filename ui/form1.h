@@ -28,9 +28,10 @@ class AccountField;
 // first shown. A record file that exists but cannot be read leaves the record text empty and the
 // count at "0"; once the window is up it reports the file and the reason in a message box.
 //
-// While a command runs the window takes no input (input events to it are dropped) but keeps
-// painting: the title and the picture are repainted at most every paint interval. A close asked
-// for during a command stops the command, and the window closes when the command has returned.
+// While a command runs the window takes no input (input events to it and to its widgets, an input
+// method's included, are dropped) but keeps painting: the title and the picture are repainted at
+// most every paint interval. A close asked for during a command stops the command, and the
+// window closes when the command has returned.
 // Every QueryHost call must come from the GUI thread.
 class Form1 : public QWidget, public QueryHost
 {
@@ -75,6 +76,8 @@ private:
     // Runs one command with input held off; a command never starts inside another.
     void runCommand(const std::function<void()> &command);
     void keepPainting();
+    // True for this window's own QWindow, this widget and every widget inside this window.
+    bool isInThisWindow(const QObject *object) const;
 
     QString m_appDir;
     RecordText m_records;

@@ -10,6 +10,10 @@
 
 #include <optional>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace {
 
 using velmora::test::Run;
@@ -65,6 +69,9 @@ private slots:
     void batch();
     void longRecordText();
     void repeatedEntryLeavesLastLine();
+    void consoleCodePageRestored_data();
+    void consoleCodePageRestored();
+    void namedHiddenRecordsRead();
 
 private:
     QString path(const QString &name) const { return m_tmp->filePath(name); }
@@ -221,6 +228,13 @@ void TestCli::batch_data()
                                    << u"执行完成，共找到0条/共3条！"_qs << QStringList();
     QTest::newRow("list without 0308")
         << QByteArray("1234\r\n") << true << u"out"_qs << 1 << QString() << QStringList();
+    // Read as text, Windows' standard input would fold the CR LF pairs and stop at the 0x1A byte.
+    const QByteArray crLfAnd1A = "0308001\r\n\x1a\r\n0308003\r\n0308002\r\n";
+    const QStringList three{u"0308001.jpg"_qs, u"0308002.jpg"_qs, u"0308003.jpg"_qs};
+    QTest::newRow("CR LF and a 0x1A byte in a file")
+        << crLfAnd1A << false << u"out"_qs << 0 << u"执行完成，共找到3条/共3条！"_qs << three;
+    QTest::newRow("CR LF and a 0x1A byte on standard input")
+        << crLfAnd1A << true << u"out"_qs << 0 << u"执行完成，共找到3条/共3条！"_qs << three;
     QTest::newRow("unwritable output folder") << column << false << u"blocker/out"_qs << 3
                                               << u"执行完成，共找到2条/共3条！"_qs << QStringList();
 }
@@ -303,6 +317,57 @@ void TestCli::repeatedEntryLeavesLastLine()
     QVERIFY(!last.isNull() && !first.isNull());
     QVERIFY(left == last);
     QVERIFY(left != first);
+}
+
+// velmora-cli shares this program's console and switches its output code page to UTF-8 for as
+// long as it runs; every way out gives the console its code page back.
+void TestCli::consoleCodePageRestored_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+
+    QTest::newRow("picture written") << QStringList{u"query"_qs, u"0308002"_qs} << 0;
+    QTest::newRow("no record found") << QStringList{u"query"_qs, u"0308999"_qs} << 1;
+    QTest::newRow("usage error") << QStringList{u"find"_qs} << 2;
+    QTest::newRow("help") << QStringList{u"--help"_qs} << 0;
+}
+
+void TestCli::consoleCodePageRestored()
+{
+#ifndef Q_OS_WIN
+    QSKIP("only a Windows console has an output code page");
+#else
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    if (!GetConsoleWindow())
+        QSKIP("this test program has no console for velmora-cli to share");
+    const UINT before = GetConsoleOutputCP();
+    QVERIFY(SetConsoleOutputCP(936));
+    const Run run = runCli(args + QStringList{u"--records"_qs, m_records, u"--out"_qs, m_out});
+    const UINT after = GetConsoleOutputCP();
+    SetConsoleOutputCP(before);
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(after, UINT(936));
+#endif
+}
+
+// A record file marked hidden beside the program counts as missing, as in the window; one named
+// with --records is read, since the user named it.
+void TestCli::namedHiddenRecordsRead()
+{
+#ifndef Q_OS_WIN
+    QSKIP("only Windows marks files hidden");
+#else
+    const auto native = [](const QString &path) {
+        return reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16());
+    };
+    QVERIFY(SetFileAttributesW(native(m_records), FILE_ATTRIBUTE_HIDDEN));
+    const Run run =
+        runCli({u"query"_qs, u"--records"_qs, m_records, u"--out"_qs, m_out, u"0308002"_qs});
+    SetFileAttributesW(native(m_records), FILE_ATTRIBUTE_NORMAL);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(filesIn(m_out), QStringList{u"0308002.jpg"_qs});
+#endif
 }
 
 QTEST_MAIN(TestCli)

@@ -13,6 +13,10 @@
 
 #include <cstring>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 using namespace velmora;
 
 namespace {
@@ -86,6 +90,8 @@ private slots:
     void missingFile();
     void unreadableFile_data();
     void unreadableFile();
+    void hiddenOrSystemMark_data();
+    void hiddenOrSystemMark();
     void failedReadKeepsNothing();
     void moreThan16BitLines();
     void fields_data();
@@ -323,7 +329,7 @@ void TestRecords::missingFile()
         QVERIFY(QDir(appDir).mkdir(u"Velmora.txt"_qs));
     else if (setup == u"backslash") {
 #ifdef Q_OS_WIN
-        QSKIP("On Windows a backslash separates folders: that file is the record file itself.");
+        QSKIP("on Windows a backslash separates folders: that name is the record file itself");
 #endif
         QVERIFY(writeFile(root.filePath(u"app\\Velmora.txt"_qs), "A\r\nB 0308\r\nC"));
     }
@@ -364,6 +370,48 @@ void TestRecords::unreadableFile()
     QVERIFY2(!result.error.isEmpty(), "the user is told why");
     QVERIFY(result.text.isEmpty());
     QCOMPARE(result.text.countCaption(), u"0"_qs);
+}
+
+// The file beside the program that the user cannot see counts as missing; a file the user named
+// by its path is read whatever its marks.
+void TestRecords::hiddenOrSystemMark_data()
+{
+    QTest::addColumn<QString>("mark");
+    QTest::addColumn<bool>("named"); // loadRecordFileAt, as velmora-cli's --records
+    QTest::addColumn<bool>("loaded");
+
+    QTest::newRow("no mark, beside the program") << u"none"_qs << false << true;
+    QTest::newRow("hidden, beside the program") << u"hidden"_qs << false << false;
+    QTest::newRow("system, beside the program") << u"system"_qs << false << false;
+    QTest::newRow("hidden, named by its path") << u"hidden"_qs << true << true;
+    QTest::newRow("system, named by its path") << u"system"_qs << true << true;
+}
+
+void TestRecords::hiddenOrSystemMark()
+{
+#ifndef Q_OS_WIN
+    QSKIP("only Windows marks files hidden or system");
+#else
+    QFETCH(QString, mark);
+    QFETCH(bool, named);
+    QFETCH(bool, loaded);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = QDir(dir.path()).filePath(u"Velmora.txt"_qs);
+    QVERIFY(writeFile(path, "A 0308\r\nB 0308"));
+    const DWORD attributes = mark == u"hidden"   ? FILE_ATTRIBUTE_HIDDEN
+                             : mark == u"system" ? FILE_ATTRIBUTE_SYSTEM
+                                                 : FILE_ATTRIBUTE_NORMAL;
+    QVERIFY(SetFileAttributesW(
+        reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()), attributes));
+
+    const LoadResult result = named ? loadRecordFileAt(path) : LoadRecordFile(dir.path());
+    QCOMPARE(result.status, loaded ? LoadResult::Status::Loaded : LoadResult::Status::Missing);
+    QCOMPARE(result.text.alltxt(), loaded ? u"A 0308\r\nB 0308"_qs : QString());
+    // The temporary folder can take its file away again.
+    SetFileAttributesW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()),
+                       FILE_ATTRIBUTE_NORMAL);
+#endif
 }
 
 void TestRecords::failedReadKeepsNothing()

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -179,6 +180,8 @@ private slots:
     void batchEndToEnd();
     void unreadableRecordFile();
     void closeDuringBatch();
+    void noInputDuringCommand_data();
+    void noInputDuringCommand();
     void largeClipboard();
 
 private:
@@ -497,6 +500,64 @@ void TestUi::closeDuringBatch()
     const QDir dir(m_dir->path());
     QVERIFY(isJpegOfCanvasSize(dir.filePath(u"03080001.jpg"_s)));
     QVERIFY(!dir.exists(u"03080300.jpg"_s));
+}
+
+// Input sent straight to the field, as an input method does to the focus widget, is held off while
+// a command runs as well as input that comes through the window; after the command the same input
+// reaches the field.
+void TestUi::noInputDuringCommand_data()
+{
+    QTest::addColumn<QString>("input");
+
+    QTest::newRow("an input method commits text") << u"input method"_s;
+    QTest::newRow("a key sent to the field") << u"key"_s;
+    QTest::newRow("a double-click sent to the field") << u"double-click"_s;
+}
+
+void TestUi::noInputDuringCommand()
+{
+    QFETCH(QString, input);
+    QVERIFY(writeRecordFile(m_dir->path(), fourLines()));
+    QVERIFY(openWindow(m_dir->path()));
+    Form1 &form = *m_form;
+    auto *text1 = control<QLineEdit>(form, "Text1");
+    QGuiApplication::clipboard()->setText(u"03080001\n"_s); // the paste gesture would take it
+
+    const auto deliver = [&](QObject *to) {
+        if (input == u"input method") {
+            QInputMethodEvent event;
+            event.setCommitString(u"9"_s);
+            QCoreApplication::sendEvent(to, &event);
+        } else if (input == u"key") {
+            QTest::keyClick(qobject_cast<QWidget *>(to), Qt::Key_9);
+        } else {
+            QTest::mouseDClick(qobject_cast<QWidget *>(to), Qt::LeftButton);
+        }
+    };
+    QWidget *focusDuringCommand = nullptr;
+    QString textDuringCommand;
+    connect(&form, &QWidget::windowTitleChanged, &form, [&] {
+        if (focusDuringCommand || !form.isBusy())
+            return;
+        // The widget an input method talks to while the window is active.
+        focusDuringCommand = form.focusWidget();
+        deliver(text1);
+        textDuringCommand = text1->text();
+    });
+    MessageBoxCatcher catcher;
+
+    const QString before = text1->text();
+    QTest::mouseClick(control(form, "Command1"), Qt::LeftButton);
+
+    QCOMPARE(catcher.seen.size(), 1);
+    // The batch disabled the button that had the focus, which went on to the field.
+    QCOMPARE(focusDuringCommand, static_cast<QWidget *>(text1));
+    QCOMPARE(textDuringCommand, before);
+    QCOMPARE(text1->text(), before);
+
+    text1->setFocus();
+    deliver(text1);
+    QVERIFY2(text1->text() != before, "the same input reaches the field once the command is done");
 }
 
 // A pasted column of 50,000 cells: the field takes it whole, and the batch runs through it.
