@@ -201,6 +201,7 @@ int main(int argc, char *argv[])
 {
     cli::keepRunningPastFileSizeLimit();
     cli::readStdinAsBinary();
+    cli::writeOutputAsBinary();
     // Restores the console's code page on every return below.
     const cli::Utf8Console utf8Console;
     // Fonts need a QGuiApplication, and a console tool needs no window system. On Windows the
