@@ -1,5 +1,6 @@
 #include "cli/terminal.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -41,15 +42,13 @@ void writeStderr(QByteArrayView bytes)
 namespace {
 
 // The console's output code page before velmora-cli switched it, 0 when it was not switched.
-// Read by the console's control handler, which runs on a thread of its own.
-volatile UINT previousOutputCodePage = 0;
+// Also taken by the console's control handler, which runs on a thread of its own.
+std::atomic<UINT> previousOutputCodePage{0};
 
 void restoreOutputCodePage()
 {
-    if (const UINT previous = previousOutputCodePage) {
+    if (const UINT previous = previousOutputCodePage.exchange(0))
         SetConsoleOutputCP(previous);
-        previousOutputCodePage = 0;
-    }
 }
 
 // Ctrl+C and the like end the process without returning from main; the code page is put back

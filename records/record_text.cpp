@@ -8,8 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <algorithm>
-
 namespace velmora {
 
 namespace {
@@ -120,9 +118,8 @@ RecordText::RecordText(QString text) : m_text(std::move(text))
     if (m_text.isEmpty())
         return;
     const QStringView all(m_text);
-    // Every CR of a loaded text starts a CR LF; counting CRs is a cheap upper bound for any text,
-    // where counting the pairs as a substring would cost as much as decoding the file.
-    m_lines.reserve(std::count(all.begin(), all.end(), u'\r') + 1);
+    // No count first: counting the pairs costs a pass over the text, about as much as decoding
+    // it, and the list's own growth costs far less.
     qsizetype start = 0;
     for (qsizetype cr = all.indexOf(u'\r'); cr >= 0; cr = all.indexOf(u'\r', cr + 1)) {
         if (cr + 1 < all.size() && all[cr + 1] == u'\n') {
