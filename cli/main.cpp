@@ -277,12 +277,17 @@ int main(int argc, char *argv[])
 {
     cli::keepRunningPastFileSizeLimit();
     cli::readStdinAsBinary();
+    cli::writeOutputAsBinary();
     // Restores the console's code page on every return below.
     const cli::Utf8Console utf8Console;
     const std::optional<QTemporaryDir> runtimeDir = privateRuntimeDir();
-    // Fonts need a QGuiApplication, and a console tool needs no window system.
+    // Fonts need a QGuiApplication, and a console tool needs no window system. On Windows the
+    // system's own platform opens no window either, and it alone draws with the system's fonts
+    // as the window does: there, the offscreen platform finds only fonts in Qt's own folder.
+#ifndef Q_OS_WIN
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(u"Velmora"_qs);
 

@@ -85,12 +85,19 @@ void readStdinAsBinary()
     _setmode(_fileno(stdin), _O_BINARY);
 }
 
+void writeOutputAsBinary()
+{
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+}
+
 #else
 
 Utf8Console::Utf8Console() = default;
 Utf8Console::~Utf8Console() = default;
 
 void readStdinAsBinary() {}
+void writeOutputAsBinary() {}
 
 #endif
 

@@ -36,6 +36,11 @@ public:
 // differently than from a file. Does nothing elsewhere. Call before standard input is read.
 void readStdinAsBinary();
 
+// Makes standard output and standard error take the bytes as they are. In text mode the C runtime
+// on Windows writes every LF as CR LF, so a script would read other bytes than on Linux; a
+// console shows a bare LF as a new line all the same. Does nothing elsewhere.
+void writeOutputAsBinary();
+
 // Reads standard input to its end, its bytes as they come. No result when a read fails; error
 // then holds the reason.
 std::optional<QByteArray> readStdin(QString &error);

@@ -3,6 +3,7 @@
 #include "snapshot/texts.h"
 
 #include <QSaveFile>
+#include <QThreadStorage>
 
 #include <turbojpeg.h>
 
@@ -92,8 +93,14 @@ QByteArray JpegEncoder::encode(const QImage &pict, int quality, QString *error)
 
 QByteArray encodeJpeg(const QImage &pict, int quality, QString *error)
 {
-    thread_local JpegEncoder encoder;
-    return encoder.encode(pict, quality, error);
+    // One encoder per thread, kept for the thread's life. Not a thread_local object: MinGW's
+    // runtime frees a thread_local's storage before it runs the destructor, which then hands
+    // TurboJPEG a handle read from freed memory at every thread's end. QThreadStorage deletes
+    // it in Qt's own end-of-thread cleanup, the same on every platform.
+    static QThreadStorage<JpegEncoder *> encoders;
+    if (!encoders.hasLocalData())
+        encoders.setLocalData(new JpegEncoder);
+    return encoders.localData()->encode(pict, quality, error);
 }
 
 SaveResult PictureBoxSaveJPG(const QImage &pict, const QString &FileName, int quality)

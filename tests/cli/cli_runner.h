@@ -39,18 +39,25 @@ inline QString bash()
     return QStandardPaths::findExecutable(QStringLiteral("bash"));
 }
 
+// The velmora-cli to run: VELMORA_CLI from the environment when set (a copy in the unpacked
+// Windows zip, beside its DLLs), else the one the build made.
+inline QString cliProgram()
+{
+    const QString fromEnvironment = qEnvironmentVariable("VELMORA_CLI");
+    return fromEnvironment.isEmpty() ? QStringLiteral(VELMORA_CLI) : fromEnvironment;
+}
+
 // Starts velmora-cli, inside a shell that sets limits first when limits is not empty
 // ("ulimit -v N;" and the like).
 inline void startCli(QProcess &process, const QStringList &args, const QString &limits = {})
 {
     if (limits.isEmpty()) {
-        process.start(QStringLiteral(VELMORA_CLI), args);
+        process.start(cliProgram(), args);
         return;
     }
-    process.start(bash(),
-                  QStringList{QStringLiteral("-c"), limits + QStringLiteral(R"( exec "$0" "$@")"),
-                              QStringLiteral(VELMORA_CLI)} +
-                      args);
+    process.start(bash(), QStringList{QStringLiteral("-c"),
+                                      limits + QStringLiteral(R"( exec "$0" "$@")"), cliProgram()} +
+                              args);
 }
 
 // Waits for the run to end and collects what it printed; a run that hangs is killed and counts

@@ -65,6 +65,11 @@ private slots:
     void consoleCodePageRestored_data();
     void consoleCodePageRestored();
     void namedHiddenRecordsRead();
+    void namesAsTheFileSystemKeepsThem_data();
+    void namesAsTheFileSystemKeepsThem();
+    void existingPictureReadOnly();
+    void recordFileInUse();
+
 };
 
 void TestCli::init()
@@ -476,6 +481,140 @@ void TestCli::namedHiddenRecordsRead()
     SetFileAttributesW(native(m_records), FILE_ATTRIBUTE_NORMAL);
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(filesIn(m_out), QStringList{u"0308002.jpg"_qs});
+#endif
+}
+
+// Names as the platform's file system keeps them: Windows drops trailing points and blanks from
+// a name (here ".jpg" follows them, so they stay), knows no difference of case, and takes Chinese
+// folder names. Each row runs a batch of its list (or a query of its text) on one record line per
+// account, in the row's folders, and lists what is left in the output folder.
+void TestCli::namesAsTheFileSystemKeepsThem_data()
+{
+    QTest::addColumn<QStringList>("accounts"); // one record line each, in this order
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QByteArray>("input"); // the batch's list, or the query's text
+    QTest::addColumn<QString>("recordsDir");
+    QTest::addColumn<QString>("outDir");
+    QTest::addColumn<QStringList>("files"); // left in outDir, as its listing gives them
+    QTest::addColumn<int>("lastLine");      // the line whose picture the one file holds, or -1
+
+    QTest::newRow("trailing point kept before .jpg")
+        << QStringList{u"0308."_qs} << u"batch"_qs << QByteArray("0308.\r\n") << QString()
+        << u"out"_qs << QStringList{u"0308..jpg"_qs} << 0;
+    QTest::newRow("trailing blank kept before .jpg")
+        << QStringList{u"0308 "_qs} << u"query"_qs << QByteArray("0308") << QString() << u"out"_qs
+        << QStringList{u"0308 .jpg"_qs} << 0;
+    // The saves of one name go in pair order, where names are compared as the file system does:
+    // the second line's picture is left.
+#ifdef Q_OS_WIN
+    const QStringList caseFiles{u"1e0308.jpg"_qs};
+    const int caseLast = 1;
+#else
+    const QStringList caseFiles{u"1E0308.jpg"_qs, u"1e0308.jpg"_qs};
+    const int caseLast = -1;
+#endif
+    QTest::newRow("names that differ only in case")
+        << QStringList{u"1e0308"_qs, u"1E0308"_qs} << u"batch"_qs
+        << QByteArray("1e0308\r\n1E0308\r\n") << QString() << u"out"_qs << caseFiles << caseLast;
+    QTest::newRow("Chinese folder names")
+        << QStringList{u"0308001"_qs} << u"batch"_qs << QByteArray("0308001\r\n") << u"记录/三月"_qs
+        << u"截图/输出"_qs << QStringList{u"0308001.jpg"_qs} << 0;
+}
+
+void TestCli::namesAsTheFileSystemKeepsThem()
+{
+    QFETCH(QStringList, accounts);
+    QFETCH(QString, command);
+    QFETCH(QByteArray, input);
+    QFETCH(QString, recordsDir);
+    QFETCH(QString, outDir);
+    QFETCH(QStringList, files);
+    QFETCH(int, lastLine);
+    QStringList lines;
+    for (qsizetype i = 0; i < accounts.size(); ++i)
+        lines.append(recordLine(int(i + 1), accounts[i], u"0308-line%1"_qs.arg(i)));
+    lines.append(recordLine(99, u"9999999"_qs)); // a record file of one line is refused
+    QVERIFY(QDir().mkpath(path(recordsDir)));
+    const QString records = QDir(path(recordsDir)).filePath(u"Velmora.txt"_qs);
+    QVERIFY(writeRecords(records, lines));
+    const QString out = path(outDir);
+    QVERIFY(QDir().mkpath(out));
+
+    const QStringList options{u"--records"_qs, records, u"--out"_qs, out};
+    const Run run =
+        command == u"batch"
+            ? runCli(QStringList{command} + options, input)
+            : runCli(QStringList{command} + options + QStringList{QString::fromUtf8(input)});
+
+    QCOMPARE(run.exitCode, 0);
+    const QStringList left = filesIn(out);
+#ifdef Q_OS_WIN
+    // Which spelling a name keeps when a save replaces it in another case is the file system's.
+    QCOMPARE(QStringList(left).replaceInStrings(u"E"_qs, u"e"_qs), files);
+#else
+    QCOMPARE(left, files);
+#endif
+    if (lastLine < 0)
+        return;
+    // The picture left is the one a query of that line alone writes (its number is in no other).
+    const QString alone = path(u"alone"_qs);
+    QVERIFY(QDir().mkpath(alone));
+    const Run reference = runCli({u"query"_qs, u"--records"_qs, records, u"--out"_qs, alone,
+                                  u"0308-line%1"_qs.arg(lastLine)});
+    QCOMPARE(reference.exitCode, 0);
+    QCOMPARE(filesIn(alone).size(), 1);
+    QFile made(QDir(out).filePath(left.first()));
+    QFile expected(QDir(alone).filePath(filesIn(alone).first()));
+    QVERIFY(made.open(QIODevice::ReadOnly) && expected.open(QIODevice::ReadOnly));
+    QVERIFY(made.readAll() == expected.readAll());
+}
+
+// A picture of that name exists and is read-only. Windows refuses to replace a read-only file,
+// so the query fails, says where, and leaves the old picture; elsewhere only the folder's
+// permissions count, and the picture is replaced.
+void TestCli::existingPictureReadOnly()
+{
+    const QString picture = QDir(m_out).filePath(u"0308002.jpg"_qs);
+    const QByteArray old("an earlier picture");
+    QVERIFY(writeBytes(picture, old));
+    QVERIFY(QFile::setPermissions(picture, QFile::ReadOwner | QFile::ReadUser));
+
+    const Run run =
+        runCli({u"query"_qs, u"--records"_qs, m_records, u"--out"_qs, m_out, u"0308002"_qs});
+
+    QFile file(picture);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray now = file.readAll();
+    file.close();
+    QFile::setPermissions(picture, QFile::ReadOwner | QFile::WriteOwner);
+#ifdef Q_OS_WIN
+    QCOMPARE(run.exitCode, 3);
+    QVERIFY2(run.err.contains(QDir::toNativeSeparators(picture)), qPrintable(run.err));
+    QCOMPARE(now, old);
+#else
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(now.startsWith("\xff\xd8"));
+#endif
+    QCOMPARE(filesIn(m_out), QStringList{u"0308002.jpg"_qs});
+}
+
+// Another program holds the record file open and shares it with no one: velmora-cli cannot read
+// it, and says so with the file's name (exit 2), as for any record file it cannot read.
+void TestCli::recordFileInUse()
+{
+#ifndef Q_OS_WIN
+    QSKIP("only Windows lets a program keep others from opening a file it holds");
+#else
+    const HANDLE held =
+        CreateFileW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(m_records).utf16()),
+                    GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    QVERIFY(held != INVALID_HANDLE_VALUE);
+    const Run run =
+        runCli({u"query"_qs, u"--records"_qs, m_records, u"--out"_qs, m_out, u"0308002"_qs});
+    CloseHandle(held);
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.contains(QDir::toNativeSeparators(m_records)), qPrintable(run.err));
+    QCOMPARE(filesIn(m_out), QStringList());
 #endif
 }
 

@@ -665,7 +665,12 @@ void TestSnapshot::failedSave()
             probe.remove();
             QFile::setPermissions(dir.path(),
                                   QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+#ifdef Q_OS_WIN
+            QSKIP(
+                "Windows ignores the read-only attribute of a folder: files are still made in it.");
+#else
             QSKIP("This user writes into read-only folders (root).");
+#endif
         }
     }
     const QStringList before =
@@ -696,6 +701,9 @@ void TestSnapshot::failedWriteKeepsTheOldFile()
 {
     // Its own ctest entry runs this under a file size limit far below a picture's size, so the
     // write fails part-way through the new file.
+#ifdef Q_OS_WIN
+    QSKIP("Windows has no file size limit per process (ulimit -f) to cut a write short.");
+#endif
     if (qEnvironmentVariableIsEmpty("VELMORA_FILE_SIZE_LIMITED"))
         QSKIP("Runs only under the file size limit of its own ctest entry.");
     QTemporaryDir dir;
