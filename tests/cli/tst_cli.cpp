@@ -69,7 +69,6 @@ private slots:
     void namesAsTheFileSystemKeepsThem();
     void existingPictureReadOnly();
     void recordFileInUse();
-
 };
 
 void TestCli::init()
