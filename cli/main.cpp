@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 
@@ -287,6 +288,10 @@ int main(int argc, char *argv[])
 #ifndef Q_OS_WIN
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+#else
+    // What the windows platform says of windows and their DPI awareness (a system without the
+    // newest call warns at every start) concerns a console tool that opens no window not at all.
+    QLoggingCategory::setFilterRules(u"qt.qpa.windows=false"_qs);
 #endif
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(u"Velmora"_qs);
