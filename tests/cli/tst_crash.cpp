@@ -1,6 +1,9 @@
-// velmora-cli batch killed outright (SIGKILL) at moments all through its run, over a folder of
-// pictures from an earlier run: what it leaves must be whole pictures, each the old or the new.
+// velmora-cli batch killed outright (SIGKILL; TerminateProcess on Windows) at moments all through
+// its run, over a folder of pictures from an earlier run: what it leaves must be whole pictures,
+// each the old or the new.
 #include "cli_runner.h"
+
+#include "tests/support/files.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -9,7 +12,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -40,9 +42,7 @@ bool writeRecords(const QString &path, const QString &edition)
         lines.append(
             uR"({"RecordID":%1,"Number":"13900000000","Message":"%2：用户编号：%3 地址：河西路%1号","Time":"2026-11-03 09:15:22","SendState":"发送成功"})"_qs
                 .arg(QString::number(i), edition, account(i)));
-    QFile file(path);
-    const QByteArray bytes = QStringEncoder("windows-936").encode(lines.join(u"\r\n") + u"\r\n"_qs);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    return velmora::test::writeRecords(path, lines);
 }
 
 bool writeList(const QString &path)
@@ -180,7 +180,7 @@ void TestCrash::killedBatchLeavesOldOrNew()
     velmora::test::startCli(process, batchArgs(u"new.txt"_qs, u"out"_qs));
     QVERIFY(process.waitForStarted());
     QThread::msleep(qint64(share * double(m_runMs)));
-    process.kill(); // SIGKILL
+    process.kill(); // SIGKILL, or TerminateProcess on Windows: no chance to clean up
     QVERIFY(process.waitForFinished());
 
     static const QRegularExpression temporary(u"^\\.velmora-[0-9]+-[0-9]+\\.tmp$"_qs);
