@@ -43,8 +43,9 @@ QString lastError()
 
 NewFile writeNewFile(const QString &path, const QByteArray &bytes)
 {
+    // Hidden, as a dot makes it elsewhere: a temporary is no picture to the user.
     const HANDLE file = CreateFileW(native(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+                                    FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
@@ -96,6 +97,9 @@ QString syncFileSystem(const QString &)
 
 QString replaceFile(const QString &from, const QString &to)
 {
+    // The renamed file keeps the temporary's attributes: the picture must not stay hidden.
+    if (!SetFileAttributesW(native(from).c_str(), FILE_ATTRIBUTE_NORMAL))
+        return lastError();
     if (!MoveFileExW(native(from).c_str(), native(to).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return lastError();

@@ -16,7 +16,8 @@ struct NewFile
     QString reason; // Failed: why
 };
 
-// Creates path, which must not exist yet, and writes bytes into it; the data is not synced.
+// Creates path, which must not exist yet, and writes bytes into it; the data is not synced. On
+// Windows the file is marked hidden (replaceFile() takes the mark off again).
 // Exists when a file of that name is already there (nothing is changed then); on Failed the file
 // is removed again.
 NewFile writeNewFile(const QString &path, const QByteArray &bytes);

@@ -1,10 +1,12 @@
 // The batch's durable saver: the order of one name's saves, what a failure reports, and which
 // leftover temporaries it clears away.
 #include "snapshot/group_saver.h"
+#include "tests/support/files.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -52,11 +54,7 @@ private:
     std::map<qsizetype, Reported> m_byOrder;
 };
 
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
+using test::writeBytes;
 
 // "name:content" for every plain file in dir, hidden ones included, sorted by name.
 QStringList contentsOf(const QString &dir)
@@ -91,6 +89,7 @@ private slots:
     void failureGivesPathAndReason();
     void removesOnlyStaleTemporaries_data();
     void removesOnlyStaleTemporaries();
+    void temporaryHiddenPictureNot();
 
 private:
     std::optional<QTemporaryDir> m_tmp;
@@ -310,6 +309,29 @@ void TestGroupSaver::removesOnlyStaleTemporaries()
         child.kill();
         child.waitForFinished();
     }
+}
+
+void TestGroupSaver::temporaryHiddenPictureNot()
+{
+    // The second save of a name waits as a temporary until the first is staged.
+    const QDir dir(m_tmp->path());
+    const QString picture = dir.filePath(u"a.jpg"_qs);
+    Reports reports;
+    {
+        GroupSaver saver(reports.reporter());
+        const qsizetype first = saver.announce(0, picture);
+        const qsizetype second = saver.announce(1, picture);
+        saver.stage(second, "2");
+        const QStringList waiting = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+        QCOMPARE(waiting.size(), 1);
+        QVERIFY2(GroupSaver::isTemporaryName(waiting[0]), qPrintable(waiting[0]));
+        QVERIFY(!waiting[0].endsWith(u".jpg"_qs));
+        QVERIFY(QFileInfo(dir.filePath(waiting[0])).isHidden());
+        saver.stage(first, "1");
+    }
+    QCOMPARE(contentsOf(dir.path()), QStringList{u"a.jpg:2"_qs});
+    QVERIFY(!QFileInfo(picture).isHidden());
+    QCOMPARE(reports.byOrder().size(), size_t(2));
 }
 
 QTEST_GUILESS_MAIN(TestGroupSaver)
