@@ -50,25 +50,11 @@ bool writeList(const QString &path)
     QByteArray list;
     for (int i = 0; i < Pictures; ++i)
         list += account(i).toLatin1() + "\r\n";
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(list) == list.size();
+    return velmora::test::writeBytes(path, list);
 }
 
-QByteArray bytesOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Every file's bytes by name.
-std::map<QString, QByteArray> filesIn(const QString &dir)
-{
-    std::map<QString, QByteArray> files;
-    for (const QString &name : QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System))
-        files[name] = bytesOf(QDir(dir).filePath(name));
-    return files;
-}
-
+using velmora::test::fileBytes;
+using velmora::test::fileBytesIn;
 // Every path under dir, besides skip, with a digest of what it holds.
 QStringList treeOf(const QString &dir, const QString &skip)
 {
@@ -80,9 +66,10 @@ QStringList treeOf(const QString &dir, const QString &skip)
         const QString relative = QDir(dir).relativeFilePath(path);
         if (relative == skip || relative.startsWith(skip + u'/'))
             continue;
-        tree.append(relative + u' ' +
-                    QString::fromLatin1(
-                        QCryptographicHash::hash(bytesOf(path), QCryptographicHash::Sha1).toHex()));
+        tree.append(
+            relative + u' ' +
+            QString::fromLatin1(
+                QCryptographicHash::hash(fileBytes(path), QCryptographicHash::Sha1).toHex()));
     }
     tree.sort();
     return tree;
@@ -109,7 +96,7 @@ bool decodesFully(const QByteArray &jpeg)
 void copyFiles(const QString &from, const QString &to)
 {
     QDir().mkpath(to);
-    for (const auto &[name, bytes] : filesIn(from)) {
+    for (const auto &[name, bytes] : fileBytesIn(from)) {
         QFile file(QDir(to).filePath(name));
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
     }
@@ -153,8 +140,8 @@ void TestCrash::initTestCase()
     run.start();
     QCOMPARE(runCli(batchArgs(u"new.txt"_qs, u"new"_qs)).exitCode, 0);
     m_runMs = run.elapsed();
-    m_old = filesIn(path(u"old"_qs));
-    m_new = filesIn(path(u"new"_qs));
+    m_old = fileBytesIn(path(u"old"_qs));
+    m_new = fileBytesIn(path(u"new"_qs));
     QCOMPARE(qsizetype(m_old.size()), Pictures);
     QCOMPARE(qsizetype(m_new.size()), Pictures);
     QVERIFY(m_old.begin()->second != m_new.begin()->second);
@@ -185,7 +172,7 @@ void TestCrash::killedBatchLeavesOldOrNew()
 
     static const QRegularExpression temporary(u"^\\.velmora-[0-9]+-[0-9]+\\.tmp$"_qs);
     qsizetype fresh = 0;
-    for (const auto &[name, bytes] : filesIn(out)) {
+    for (const auto &[name, bytes] : fileBytesIn(out)) {
         if (temporary.match(name).hasMatch())
             continue; // a crash may leave these; they never look like a picture
         QVERIFY2(m_old.count(name) == 1, qPrintable(name));
@@ -210,7 +197,7 @@ void TestCrash::nextBatchClearsTemporaries()
     stale.close();
 
     QCOMPARE(runCli(batchArgs(u"new.txt"_qs, u"out"_qs)).exitCode, 0);
-    QVERIFY(filesIn(out) == m_new);
+    QVERIFY(fileBytesIn(out) == m_new);
 }
 
 QTEST_GUILESS_MAIN(TestCrash)

@@ -4,6 +4,7 @@
 #include "records/record_fields.h"
 #include "snapshot/jpeg_writer.h"
 #include "snapshot/renderer.h"
+#include "tests/support/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,16 +36,7 @@ QByteArray pictureOf(int i, const QImage &templ)
     return encodeJpeg(RenderSnapshot(fieldsOf(i), templ), SnapshotQuality);
 }
 
-// Every file in dir, hidden ones included, by name.
-std::map<QString, QByteArray> filesIn(const QString &dir)
-{
-    std::map<QString, QByteArray> files;
-    for (const QString &name : QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        QFile file(QDir(dir).filePath(name));
-        files[name] = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-    return files;
-}
+using test::fileBytesIn;
 
 // Picture i goes to name (i % names) + ".jpg"; the file left for each name is its last picture's.
 std::map<QString, QByteArray> expectedFiles(int pictures, int names, const QImage &templ)
@@ -95,7 +87,7 @@ void TestExportPool::destroyedWithWorkQueued()
     }
 
     // Every name holds its last picture, and no temporary is left behind.
-    QVERIFY(filesIn(dir.path()) == expectedFiles(pictures, names, templ));
+    QVERIFY(fileBytesIn(dir.path()) == expectedFiles(pictures, names, templ));
 }
 
 void TestExportPool::blockedAtPendingLimitWhileIdleRuns()
@@ -123,7 +115,7 @@ void TestExportPool::blockedAtPendingLimitWhileIdleRuns()
     QVERIFY(whileSubmitting > 0);
     QVERIFY(!shown.isNull());
     QCOMPARE(pool.failureCount(), 0);
-    QVERIFY(filesIn(dir.path()) == expectedFiles(Pictures, Names, templ));
+    QVERIFY(fileBytesIn(dir.path()) == expectedFiles(Pictures, Names, templ));
     // What the caller shows last is the last picture.
     if (QImage last = pool.takeLatestCanvas(); !last.isNull())
         shown = last;

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
+
 namespace velmora::test {
 
 // text in code page 936, the record file's encoding. A fixture with a character that code page 936
@@ -45,6 +47,15 @@ inline QByteArray fileBytes(const QString &path)
 inline QStringList filesIn(const QString &dir)
 {
     return QDir(dir).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Every plain file in dir, hidden ones included, with its bytes, by name.
+inline std::map<QString, QByteArray> fileBytesIn(const QString &dir)
+{
+    std::map<QString, QByteArray> files;
+    for (const QString &name : QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        files[name] = fileBytes(QDir(dir).filePath(name));
+    return files;
 }
 
 // One record line as the export writes it, for account; extra ends the message, after the
