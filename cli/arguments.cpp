@@ -10,11 +10,6 @@ namespace velmora::cli {
 
 namespace {
 
-QString text(const char16_t *utf16)
-{
-    return QString::fromUtf16(utf16);
-}
-
 Arguments failed(QString message)
 {
     Arguments parsed;

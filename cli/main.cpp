@@ -49,10 +49,7 @@ QString visibleControls(const QString &text)
     return shown;
 }
 
-QString text(const char16_t *utf16)
-{
-    return QString::fromUtf16(utf16);
-}
+using cli::text;
 
 // One message, one line.
 void printError(const QString &message)
@@ -246,11 +243,8 @@ int run(const cli::Arguments &args)
     } else {
         // The summary goes to standard output; what was not saved is an error.
         printOut(outcome.summary);
-        if (!allWritten) {
-            printError(text(query_texts::BatchNotWritten)
-                           .arg(QString::number(outcome.notWritten), outcome.firstFailure.path,
-                                outcome.firstFailure.reason));
-        }
+        if (outcome.notWritten > 0)
+            printError(batchNotWrittenText(outcome));
     }
     return allWritten ? AllWritten : NotAllWritten;
 }

@@ -2,6 +2,18 @@
 
 // velmora-cli's own texts, exactly as the user sees them (%1, %2, ... as QString::arg fills them).
 
+#include <QString>
+
+namespace velmora::cli {
+
+// One of the texts below (or of another module's texts.h) as a QString.
+inline QString text(const char16_t *utf16)
+{
+    return QString::fromUtf16(utf16);
+}
+
+} // namespace velmora::cli
+
 namespace velmora::cli_texts {
 
 // The command line.

@@ -122,6 +122,15 @@ QString pictureFailureText(const PictureFailure &failure)
     return QString::fromUtf16(query_texts::SaveFailed).arg(failure.path, failure.reason);
 }
 
+QString batchNotWrittenText(const QueryOutcome &outcome)
+{
+    if (outcome.notWritten == 0)
+        return {};
+    return QString::fromUtf16(query_texts::BatchNotWritten)
+        .arg(QString::number(outcome.notWritten), outcome.firstFailure.path,
+             outcome.firstFailure.reason);
+}
+
 QueryOutcome Command4_Click(QueryHost &host, const RecordText &records, const QImage &templ)
 {
     if (const Refusal refusal = recordTextRefusal(records); refusal != Refusal::None)

@@ -63,6 +63,10 @@ struct QueryOutcome
 // The words for a picture the query did not write (queries/texts.h), for the hosts that show it.
 QString pictureFailureText(const PictureFailure &failure);
 
+// The words for the pictures a batch did not write: how many, and the first with its reason;
+// empty when every picture was written.
+QString batchNotWrittenText(const QueryOutcome &outcome);
+
 struct BatchOptions
 {
     int jobs = 0; // worker threads for render + encode + save; 0 means all cores

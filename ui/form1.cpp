@@ -89,7 +89,6 @@ bool isUserInput(QEvent::Type type)
 QString outcomeMessage(const QueryOutcome &outcome)
 {
     using Status = QueryOutcome::Status;
-    const PictureFailure &failure = outcome.firstFailure;
     switch (outcome.status) {
     case Status::Refused:
     case Status::NotFound:
@@ -105,11 +104,9 @@ QString outcomeMessage(const QueryOutcome &outcome)
     if (!outcome.summary.isEmpty()) {
         if (outcome.notWritten == 0)
             return outcome.summary;
-        return outcome.summary + u'\n' +
-               QString::fromUtf16(query_texts::BatchNotWritten)
-                   .arg(QString::number(outcome.notWritten), failure.path, failure.reason);
+        return outcome.summary + u'\n' + batchNotWrittenText(outcome);
     }
-    return pictureFailureText(failure);
+    return pictureFailureText(outcome.firstFailure);
 }
 
 } // namespace
