@@ -1,5 +1,6 @@
-# Shared by scripts/build-windows and scripts/test-windows: the Windows build's packages, folders
-# and checks. Sourced after setup.sh, not run.
+# Shared by scripts/build-windows, scripts/test-windows and scripts/make-screenshots-windows: the
+# Windows build's packages, folders and checks, and Wine on a private desktop. Sourced after
+# setup.sh, not run.
 
 # Debian packages: the mingw-w64 compilers with posix threads (Qt 6 needs them), nasm for
 # libjpeg-turbo's SIMD code, dpkg-dev for apt-get source, python3 for the zip file.
@@ -38,4 +39,34 @@ velmora_missing_dlls() {
             [ -n "$(find "$folder" -maxdepth 1 -iname "$name" -print -quit)" ] && continue
             echo "$name"
         done
+}
+
+# Wine, and the packages that run it on a private X server with a window manager.
+VELMORA_WINE_PACKAGES=(wine64 wine xvfb openbox)
+WINE=$(command -v wine64 || echo /usr/lib/wine/wine64)
+WINESERVER=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+
+# Starts a private X server with openbox (so that windows get frames) and a fresh Wine prefix in
+# the scratch folder $1, exports DISPLAY, WINEPREFIX and WINEDEBUG, and adds the servers' process
+# ids to the caller's array pids, for its clean-up (velmora_end_wine_desktop). The prefix is made
+# with the display set, so its desktop draws there; without Mono and Gecko, which nothing here
+# needs and whose installers would ask.
+velmora_start_wine_desktop() {
+    local work=$1
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+    pids+=($!)
+    for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+    export DISPLAY=":$(cat "$work/display")"
+    openbox >/dev/null 2>&1 &
+    pids+=($!)
+    export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    "$WINE" wineboot --init >/dev/null 2>&1 || true
+}
+
+# Ends the Wine prefix in $1 and the processes in pids, and removes $1.
+velmora_end_wine_desktop() {
+    local work=$1
+    WINEPREFIX="$work/prefix" "$WINESERVER" -k 2>/dev/null || true
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    rm -rf "$work"
 }
