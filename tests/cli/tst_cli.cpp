@@ -417,7 +417,8 @@ void TestCli::repeatedEntryLeavesLastLine()
     const QImage left(QDir(m_out).filePath(u"0308001.jpg"_qs));
     QVERIFY(!left.isNull());
 
-    // The query names its picture after the line's account number: 0308001.jpg again.
+    // The query names its picture after the line's account number: 0308001.jpg again. The
+    // batch's picture must be line 4's, and no other line's.
     const auto queryPicture = [this](const QString &number) {
         const QString dir = path(number);
         if (!QDir().mkpath(dir))
@@ -425,11 +426,14 @@ void TestCli::repeatedEntryLeavesLastLine()
         const Run run = runCli({u"query"_qs, u"--records"_qs, m_records, u"--out"_qs, dir, number});
         return run.exitCode == 0 ? QImage(QDir(dir).filePath(u"0308001.jpg"_qs)) : QImage();
     };
-    const QImage last = queryPicture(u"0308-n4"_qs);
-    const QImage first = queryPicture(u"0308-n1"_qs);
-    QVERIFY(!last.isNull() && !first.isNull());
-    QVERIFY(left == last);
-    QVERIFY(left != first);
+    QString leftBy = u"no line"_qs;
+    for (const QString &number : {u"0308-n1"_qs, u"0308-n3"_qs, u"0308-n4"_qs}) {
+        const QImage picture = queryPicture(number);
+        QVERIFY2(!picture.isNull(), qPrintable(number));
+        if (picture == left)
+            leftBy = number;
+    }
+    QCOMPARE(leftBy, u"0308-n4"_qs);
 }
 
 // velmora-cli shares this program's console and switches its output code page to UTF-8 for as
