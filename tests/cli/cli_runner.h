@@ -67,12 +67,16 @@ inline Run finish(QProcess &process)
     // Generous: these runs take a second or two; only a hang comes near it.
     process.waitForFinished(300000);
     if (process.state() != QProcess::NotRunning) {
+        qWarning("velmora-cli did not end within 300 s");
         process.kill();
         process.waitForFinished();
         return {};
     }
     Run run;
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    if (run.exitCode == -1) // what the system says of the crash, for the test's report
+        qWarning("velmora-cli crashed: exit code 0x%x, %s", unsigned(process.exitCode()),
+                 qPrintable(process.errorString()));
     run.out = QString::fromUtf8(process.readAllStandardOutput());
     run.err = QString::fromUtf8(process.readAllStandardError());
     return run;
@@ -91,8 +95,10 @@ inline Run runCli(const QStringList &args, const QByteArray &input = {}, const Q
         process.setProcessEnvironment(environment);
     }
     startCli(process, args, limits);
-    if (!process.waitForStarted())
+    if (!process.waitForStarted()) {
+        qWarning("velmora-cli did not start: %s", qPrintable(process.errorString()));
         return {};
+    }
     process.write(input);
     process.closeWriteChannel();
     return finish(process);
