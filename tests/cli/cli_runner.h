@@ -2,6 +2,7 @@
 // Runs the built velmora-cli (VELMORA_CLI, its path, comes from the build) the way a script does.
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QProcess>
 #include <QStandardPaths>
@@ -65,9 +66,13 @@ inline void startCli(QProcess &process, const QStringList &args, const QString &
 inline Run finish(QProcess &process)
 {
     // Generous: these runs take a second or two; only a hang comes near it.
+    QElapsedTimer clock;
+    clock.start();
     process.waitForFinished(300000);
     if (process.state() != QProcess::NotRunning) {
-        qWarning("velmora-cli did not end within 300 s");
+        // A wait can also end early, on an error of the pipes.
+        qWarning("velmora-cli still running after %lld ms (%s): killed", clock.elapsed(),
+                 qPrintable(process.errorString()));
         process.kill();
         process.waitForFinished();
         return {};
