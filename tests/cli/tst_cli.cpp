@@ -426,14 +426,14 @@ void TestCli::repeatedEntryLeavesLastLine()
         const Run run = runCli({u"query"_qs, u"--records"_qs, m_records, u"--out"_qs, dir, number});
         return run.exitCode == 0 ? QImage(QDir(dir).filePath(u"0308001.jpg"_qs)) : QImage();
     };
-    QString leftBy = u"no line"_qs;
+    QStringList leftBy; // the lines whose picture equals the batch's
     for (const QString &number : {u"0308-n1"_qs, u"0308-n3"_qs, u"0308-n4"_qs}) {
         const QImage picture = queryPicture(number);
         QVERIFY2(!picture.isNull(), qPrintable(number));
         if (picture == left)
-            leftBy = number;
+            leftBy.append(number);
     }
-    QCOMPARE(leftBy, u"0308-n4"_qs);
+    QCOMPARE(leftBy, QStringList{u"0308-n4"_qs});
 }
 
 // velmora-cli shares this program's console and switches its output code page to UTF-8 for as
