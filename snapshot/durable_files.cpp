@@ -151,6 +151,17 @@ int openRetrying(const QByteArray &path, int flags, mode_t mode = 0)
     return fd;
 }
 
+// Opens path read-only with flags added and runs sync(fd) on it; the reason it failed, or empty.
+template <class Sync> QString syncOpened(const QString &path, int flags, Sync sync)
+{
+    const int fd = openRetrying(native(path), O_RDONLY | flags);
+    if (fd < 0)
+        return errnoText(errno);
+    const QString reason = sync(fd) != 0 ? errnoText(errno) : QString();
+    ::close(fd);
+    return reason;
+}
+
 } // namespace
 
 NewFile writeNewFile(const QString &path, const QByteArray &bytes)
@@ -197,27 +208,13 @@ QString syncFileData(const QString &path)
 {
     // The data written through another descriptor is the file's, so a fresh one syncs it too;
     // holding every descriptor of a group open until its sync would run into the process's limit.
-    const int fd = openRetrying(native(path), O_RDONLY);
-    if (fd < 0)
-        return errnoText(errno);
-    QString reason;
-    if (::fdatasync(fd) != 0)
-        reason = errnoText(errno);
-    ::close(fd);
-    return reason;
+    return syncOpened(path, 0, ::fdatasync);
 }
 
 QString syncFileSystem(const QString &folder)
 {
 #ifdef Q_OS_LINUX
-    const int fd = openRetrying(native(folder), O_RDONLY | O_DIRECTORY);
-    if (fd < 0)
-        return errnoText(errno);
-    QString reason;
-    if (::syncfs(fd) != 0)
-        reason = errnoText(errno);
-    ::close(fd);
-    return reason;
+    return syncOpened(folder, O_DIRECTORY, ::syncfs);
 #else
     Q_UNUSED(folder);
     return errnoText(ENOSYS);
@@ -233,14 +230,7 @@ QString replaceFile(const QString &from, const QString &to)
 
 QString syncFolder(const QString &folder)
 {
-    const int fd = openRetrying(native(folder), O_RDONLY | O_DIRECTORY);
-    if (fd < 0)
-        return errnoText(errno);
-    QString reason;
-    if (::fsync(fd) != 0)
-        reason = errnoText(errno);
-    ::close(fd);
-    return reason;
+    return syncOpened(folder, O_DIRECTORY, ::fsync);
 }
 
 bool removeFile(const QString &path)
