@@ -270,6 +270,7 @@ std::optional<QTemporaryDir> privateRuntimeDir()
 
 int main(int argc, char *argv[])
 {
+    cli::writeQtMessagesToStderr();
     cli::keepRunningPastFileSizeLimit();
     cli::readStdinAsBinary();
     cli::writeOutputAsBinary();

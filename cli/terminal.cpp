@@ -1,5 +1,7 @@
 #include "cli/terminal.h"
 
+#include <QtGlobal>
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -37,6 +39,23 @@ void writeStderr(QByteArrayView bytes)
     std::fflush(stderr);
 }
 
+namespace {
+
+void writeQtMessageToStderr(QtMsgType type, const QMessageLogContext &context,
+                            const QString &message)
+{
+    const QString line = qFormatLogMessage(type, context, message);
+    if (!line.isNull()) // null when the message pattern leaves nothing to print
+        writeStderr((line + u'\n').toUtf8());
+}
+
+} // namespace
+
+void writeQtMessagesToStderr()
+{
+    qInstallMessageHandler(writeQtMessageToStderr);
+}
+
 #ifdef Q_OS_WIN
 
 namespace {
@@ -68,10 +87,13 @@ Utf8Console::Utf8Console()
     const UINT current = GetConsoleOutputCP();
     if (current == 0 || current == CP_UTF8)
         return;
-    if (!SetConsoleOutputCP(CP_UTF8))
-        return;
+    // The handler first: a Ctrl+C the moment after the switch finds it in place.
     previousOutputCodePage = current;
     SetConsoleCtrlHandler(restoreOnConsoleEnd, TRUE);
+    if (!SetConsoleOutputCP(CP_UTF8)) {
+        SetConsoleCtrlHandler(restoreOnConsoleEnd, FALSE);
+        previousOutputCodePage = 0;
+    }
 }
 
 Utf8Console::~Utf8Console()

@@ -31,6 +31,11 @@ public:
     Utf8Console &operator=(const Utf8Console &) = delete;
 };
 
+// Sends Qt's own messages (qWarning and the like) to standard error in UTF-8, as all else that
+// velmora-cli writes. On Windows Qt writes them in the system's code page, which a console
+// switched to UTF-8 shows garbled, and, without a console, to a debugger only. Call first.
+void writeQtMessagesToStderr();
+
 // Makes standard input give its bytes as they are. On Windows the C runtime reads it in text
 // mode, which folds CR LF into LF and ends the input at a 0x1A byte, so a list would be cut
 // differently than from a file. Does nothing elsewhere. Call before standard input is read.
