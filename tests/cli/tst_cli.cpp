@@ -5,10 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
+#include <atomic>
 #include <optional>
 
 #ifdef Q_OS_WIN
@@ -437,17 +439,35 @@ void TestCli::repeatedEntryLeavesLastLine()
 }
 
 // velmora-cli shares this program's console and switches its output code page to UTF-8 for as
-// long as it runs; every way out gives the console its code page back.
+// long as it runs; every way out gives the console its code page back, Ctrl+C included.
 void TestCli::consoleCodePageRestored_data()
 {
     QTest::addColumn<QStringList>("args");
-    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<int>("exitCode"); // -1: ended by Ctrl+C while it waits for its list
 
     QTest::newRow("picture written") << QStringList{u"query"_qs, u"0308002"_qs} << 0;
     QTest::newRow("no record found") << QStringList{u"query"_qs, u"0308999"_qs} << 1;
     QTest::newRow("usage error") << QStringList{u"find"_qs} << 2;
     QTest::newRow("help") << QStringList{u"--help"_qs} << 0;
+    QTest::newRow("Ctrl+C") << QStringList{u"batch"_qs} << -1;
 }
+
+#ifdef Q_OS_WIN
+namespace {
+
+std::atomic<bool> ctrlCSeen{false};
+
+// Lets the Ctrl+C sent to the whole console pass this test program by.
+BOOL WINAPI passCtrlC(DWORD event)
+{
+    if (event != CTRL_C_EVENT)
+        return FALSE;
+    ctrlCSeen = true;
+    return TRUE;
+}
+
+} // namespace
+#endif
 
 void TestCli::consoleCodePageRestored()
 {
@@ -458,13 +478,42 @@ void TestCli::consoleCodePageRestored()
     QFETCH(int, exitCode);
     if (!GetConsoleWindow())
         QSKIP("this test program has no console for velmora-cli to share");
-    const UINT before = GetConsoleOutputCP();
-    QVERIFY(SetConsoleOutputCP(936));
-    const Run run = runCli(args + QStringList{u"--records"_qs, m_records, u"--out"_qs, m_out});
+    // The console as a user has it: at the system's own code page, where every new console
+    // starts (936 on a simplified-Chinese Windows). One switched by hand is set there for the test.
+    const UINT own = GetConsoleOutputCP();
+    const UINT system = GetOEMCP();
+    QVERIFY(system != CP_UTF8);
+    QVERIFY(own == system || SetConsoleOutputCP(system));
+
+    QProcess process;
+    velmora::test::startCli(process,
+                            args + QStringList{u"--records"_qs, m_records, u"--out"_qs, m_out});
+    QVERIFY(process.waitForStarted());
+    bool switched = true; // seen at UTF-8 before Ctrl+C
+    if (exitCode == -1) {
+        // The batch waits for its list on standard input, left open, so only Ctrl+C ends it;
+        // the console is at UTF-8 once velmora-cli is ready for it.
+        switched = QTest::qWaitFor([] { return GetConsoleOutputCP() == CP_UTF8; }, 60000);
+        ctrlCSeen = false;
+        SetConsoleCtrlHandler(passCtrlC, TRUE);
+        GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+        QTest::qWaitFor([] { return ctrlCSeen.load(); }, 60000);
+        SetConsoleCtrlHandler(passCtrlC, FALSE);
+    } else {
+        process.closeWriteChannel();
+    }
+    // Ctrl+C may have ended it while this test waited above.
+    const bool ended = process.state() == QProcess::NotRunning || process.waitForFinished(60000);
+    if (!ended)
+        process.kill();
     const UINT after = GetConsoleOutputCP();
-    SetConsoleOutputCP(before);
-    QCOMPARE(run.exitCode, exitCode);
-    QCOMPARE(after, UINT(936));
+    SetConsoleOutputCP(own);
+    QVERIFY2(switched, "velmora-cli never switched the console to UTF-8");
+    QVERIFY2(ended, "velmora-cli still running");
+    // The exit code of Ctrl+C's end is STATUS_CONTROL_C_EXIT on Windows, 0 under Wine.
+    if (exitCode != -1)
+        QCOMPARE(process.exitCode(), exitCode);
+    QCOMPARE(after, system);
 #endif
 }
 
