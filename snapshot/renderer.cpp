@@ -102,9 +102,8 @@ QString songFaceFamily()
             QStringLiteral("NSimSun"),        QStringLiteral("AR PL SungtiL GB"),
             QStringLiteral("AR PL UMing CN"),
         };
-        const QStringList installed = QFontDatabase::families();
         for (const QString &candidate : candidates) {
-            if (installed.contains(candidate, Qt::CaseInsensitive))
+            if (QFontDatabase::hasFamily(candidate))
                 return candidate;
         }
         qWarning().noquote()

@@ -347,7 +347,7 @@ void TestSnapshot::iconIsOne32x32ImageIn256OpaqueColours()
 void TestSnapshot::songFaceIsInstalled()
 {
     // The set-up installs a Song face; without it every picture would be drawn in another face.
-    QVERIFY2(QFontDatabase::families().contains(songFaceFamily(), Qt::CaseInsensitive),
+    QVERIFY2(QFontDatabase::hasFamily(songFaceFamily()),
              qPrintable(songFaceFamily()));
 }
 
