@@ -41,32 +41,93 @@ velmora_missing_dlls() {
         done
 }
 
-# Wine, and the packages that run it on a private X server with a window manager.
-VELMORA_WINE_PACKAGES=(wine64 wine xvfb openbox)
+# Wine, and the packages that run it on a private X server with a window manager; locales holds
+# the definitions from which the Unix locale that makes Wine a simplified-Chinese system is made.
+VELMORA_WINE_PACKAGES=(wine64 wine xvfb openbox locales)
 WINE=$(command -v wine64 || echo /usr/lib/wine/wine64)
 WINESERVER=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 
-# Starts a private X server with openbox (so that windows get frames) and a fresh Wine prefix in
-# the scratch folder $1, exports DISPLAY, WINEPREFIX and WINEDEBUG, and adds the servers' process
-# ids to the caller's array pids, for its clean-up (velmora_end_wine_desktop). The prefix is made
-# with the display set, so its desktop draws there; without Mono and Gecko, which nothing here
-# needs and whose installers would ask.
+# Wine makes a prefix the system of the Unix locale it runs in: zh_CN.UTF-8 gives a
+# simplified-Chinese Windows (ANSI and OEM code page 936, locale zh-CN), as our users have;
+# C.UTF-8 gives an English (en-US) one, ANSI code page 1252 and OEM 437.
+VELMORA_WINE_ZH_CN=zh_CN.UTF-8
+VELMORA_WINE_EN_US=C.UTF-8
+
+# Makes the Unix locale zh_CN.UTF-8 when the system lacks it: without it Wine silently makes an
+# English system.
+velmora_make_zh_cn_locale() {
+    locale -a 2>/dev/null | grep -qix 'zh_CN\.utf-\?8' && return 0
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "Wine needs the locale zh_CN.UTF-8; make it with:  sudo localedef -i zh_CN -f UTF-8 zh_CN.UTF-8" >&2
+        return 1
+    fi
+    localedef -i zh_CN -f UTF-8 zh_CN.UTF-8
+}
+
+# Prints the value NAME (ACP, the ANSI code page, or OEMCP, a new console's) of the code pages of
+# the Wine prefix WINEPREFIX, as Windows keeps them in its registry.
+velmora_wine_code_page() {
+    "$WINE" reg query 'HKLM\System\CurrentControlSet\Control\Nls\CodePage' /v "$1" 2>/dev/null |
+        tr -d '\r' | awk -v name="$1" '$1 == name { print $3 }'
+}
+
+# Fails, saying so, unless the prefix WINEPREFIX has the ANSI and OEM code page $1.
+velmora_check_wine_code_page() {
+    local name value
+    for name in ACP OEMCP; do
+        value=$(velmora_wine_code_page "$name")
+        if [ "$value" != "$1" ]; then
+            echo "The Wine prefix $WINEPREFIX has $name '${value:-none}', not $1 (LANG=${LANG:-unset})" >&2
+            return 1
+        fi
+    done
+}
+
+# Makes a fresh Wine prefix in folder $1 as a system of the Unix locale $2, without Mono and
+# Gecko, which nothing here needs and whose installers would ask. Every later Wine command in it
+# must run in the same locale: Wine sets the system's language from it at each start.
+velmora_make_wine_prefix() {
+    WINEPREFIX=$1 LANG=$2 LC_ALL=$2 LANGUAGE='' WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+        "$WINE" wineboot --init >/dev/null 2>&1 || true
+}
+
+# Starts a private X server with openbox (so that windows get frames), its screen large enough
+# for the window at 200% display scaling, and a fresh Wine prefix,
+# a simplified-Chinese system (code page 936, checked), in the scratch folder $1; exports
+# DISPLAY, WINEPREFIX, WINEDEBUG and the locale, and adds the servers' process ids to the
+# caller's array pids, for its clean-up (velmora_end_wine_desktop). The prefix is made with the
+# display set, so its desktop draws there.
 velmora_start_wine_desktop() {
     local work=$1
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+    velmora_make_zh_cn_locale
+    Xvfb -displayfd 3 -screen 0 2560x1600x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
     pids+=($!)
     for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
     export DISPLAY=":$(cat "$work/display")"
     openbox >/dev/null 2>&1 &
     pids+=($!)
     export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-    "$WINE" wineboot --init >/dev/null 2>&1 || true
+    export LANG=$VELMORA_WINE_ZH_CN LC_ALL=$VELMORA_WINE_ZH_CN
+    unset LANGUAGE
+    velmora_make_wine_prefix "$WINEPREFIX" "$LANG"
+    velmora_check_wine_code_page 936
 }
 
-# Ends the Wine prefix in $1 and the processes in pids, and removes $1.
+# Sets the display scaling of the prefix WINEPREFIX to $1 dots per inch (96 is 100%, 120 125%,
+# 144 150%, 192 200%) and waits for its Wine server to end, so that the next program started
+# there reads it. Every Wine program of the prefix must have ended: fails when the server is
+# still running after a minute.
+velmora_set_wine_dpi() {
+    "$WINE" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1 &&
+        timeout 60 "$WINESERVER" -w
+}
+
+# Ends the Wine prefixes in $1 (every folder prefix*) and the processes in pids, and removes $1.
 velmora_end_wine_desktop() {
-    local work=$1
-    WINEPREFIX="$work/prefix" "$WINESERVER" -k 2>/dev/null || true
+    local work=$1 prefix
+    for prefix in "$work"/prefix*; do
+        [ -d "$prefix" ] && WINEPREFIX="$prefix" "$WINESERVER" -k 2>/dev/null || true
+    done
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     rm -rf "$work"
 }
