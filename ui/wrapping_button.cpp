@@ -12,6 +12,14 @@ WrappingButton::WrappingButton(const QString &text, QWidget *parent) : QPushButt
     setDefault(false);
 }
 
+QRect WrappingButton::captionRect() const
+{
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.state &= ~(QStyle::State_Sunken | QStyle::State_On);
+    return style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+}
+
 void WrappingButton::paintEvent(QPaintEvent *)
 {
     QStylePainter painter(this);
@@ -24,13 +32,13 @@ void WrappingButton::paintEvent(QPaintEvent *)
     option.text.clear();
     painter.drawControl(QStyle::CE_PushButton, option);
 
-    QRect textRect = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+    QRect textRect = captionRect();
     if (option.state & (QStyle::State_Sunken | QStyle::State_On)) {
         textRect.translate(style()->pixelMetric(QStyle::PM_ButtonShiftHorizontal, &option, this),
                            style()->pixelMetric(QStyle::PM_ButtonShiftVertical, &option, this));
     }
-    style()->drawItemText(&painter, textRect, Qt::AlignCenter | Qt::TextWordWrap, option.palette,
-                          isEnabled(), caption, QPalette::ButtonText);
+    style()->drawItemText(&painter, textRect, CaptionFlags, option.palette, isEnabled(), caption,
+                          QPalette::ButtonText);
 }
 
 } // namespace velmora

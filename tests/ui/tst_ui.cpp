@@ -7,17 +7,21 @@
 #include "tests/support/files.h"
 #include "tests/support/jpeg_header.h"
 #include "ui/form1.h"
+#include "ui/wrapping_button.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QImageReader>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -166,6 +170,8 @@ private slots:
     void layoutAtStart_data();
     void layoutAtStart();
     void startState();
+    void textsFitTheirControls_data();
+    void textsFitTheirControls();
     void pasteGesture_data();
     void pasteGesture();
     void queryEndToEnd();
@@ -297,6 +303,78 @@ void TestUi::startState()
     QCOMPARE(QApplication::focusWidget(), control(form, "Text1"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), control(form, "Command1"));
+}
+
+// Every text as its control lays it out, with the control's own font, wrapping and width, lies
+// inside the control: with the platform's font and at any display scale, nothing is cut off.
+void TestUi::textsFitTheirControls_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("text"); // the control's text; empty: as at start
+
+    QTest::newRow("query button") << "Command4"_ba << QString();
+    QTest::newRow("account field") << "Text1"_ba << QString();
+    QTest::newRow("paste hint") << "Label6"_ba << QString();
+    QTest::newRow("field caption") << "Label4"_ba << QString();
+    QTest::newRow("count caption") << "Label1"_ba << QString();
+    QTest::newRow("count, no record file") << "allpic"_ba << QString();
+    QTest::newRow("count of a million lines") << "allpic"_ba << u"1000000"_s;
+    QTest::newRow("batch button") << "Command1"_ba << QString();
+    QTest::newRow("batch instructions") << "Label2"_ba << QString();
+}
+
+void TestUi::textsFitTheirControls()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, text);
+
+    QVERIFY(openWindow(m_dir->path()));
+    QWidget *widget = control(*m_form, name.constData());
+    QVERIFY(widget);
+    if (!text.isEmpty())
+        widget->setProperty("text", text);
+    const QFontMetrics metrics(widget->font(), widget);
+
+    QRect box;
+    QRect needed;
+    if (auto *button = dynamic_cast<WrappingButton *>(widget)) {
+        box = button->captionRect();
+        needed = metrics.boundingRect(box, WrappingButton::CaptionFlags, button->text());
+    } else if (auto *label = qobject_cast<QLabel *>(widget)) {
+        box = label->contentsRect();
+        const int flags = int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
+        needed = metrics.boundingRect(box, flags, label->text());
+    } else if (auto *field = qobject_cast<QLineEdit *>(widget)) {
+        // A line edit centres its one line, a font's height tall, in what its frame and margins
+        // leave, and clips it there.
+        QStyleOptionFrame option;
+        option.initFrom(field);
+        option.rect = field->contentsRect();
+        option.lineWidth =
+            field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field);
+        option.state |= QStyle::State_Sunken;
+        box = field->style()
+                  ->subElementRect(QStyle::SE_LineEditContents, &option, field)
+                  .marginsRemoved(field->textMargins());
+        const int lineHeight =
+            std::max(metrics.height(), metrics.boundingRect(field->text()).height());
+        needed =
+            QRect(box.x(), box.y() + (box.height() - lineHeight + 1) / 2, box.width(), lineHeight);
+    } else {
+        QFAIL("not a label, a button or the field");
+    }
+    const QFont font = widget->font();
+    QVERIFY2(
+        box.contains(needed),
+        qPrintable(u"%1: the text needs %2 x %3 at (%4, %5), the control has %6 x %7 at "
+                   u"(%8, %9); font %10 %11 pt, %12 px a line; scale %13"_s.arg(
+                       QString::fromLatin1(name), QString::number(needed.width()),
+                       QString::number(needed.height()), QString::number(needed.x()),
+                       QString::number(needed.y()), QString::number(box.width()),
+                       QString::number(box.height()), QString::number(box.x()),
+                       QString::number(box.y()), font.family(), QString::number(font.pointSizeF()),
+                       QString::number(metrics.lineSpacing()),
+                       QString::number(widget->devicePixelRatioF()))));
 }
 
 void TestUi::pasteGesture_data()
