@@ -20,6 +20,19 @@ QRect WrappingButton::captionRect() const
     return style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
 }
 
+int WrappingButton::heightForWidth(int width) const
+{
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.rect.setWidth(width);
+    const QRect caption = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+    // Laid out from the top: the height of the text does not depend on where it is centred.
+    constexpr int flags = (CaptionFlags & ~Qt::AlignVertical_Mask) | Qt::AlignTop;
+    const int textHeight =
+        fontMetrics().boundingRect(QRect(0, 0, caption.width(), 1 << 16), flags, text()).height();
+    return textHeight + option.rect.height() - caption.height();
+}
+
 void WrappingButton::paintEvent(QPaintEvent *)
 {
     QStylePainter painter(this);

@@ -19,6 +19,9 @@ public:
     // How the caption is laid out in captionRect().
     static constexpr int CaptionFlags = Qt::AlignCenter | Qt::TextWordWrap;
 
+    // The height at which the button shows its whole caption, wrapped at the given button width.
+    int heightForWidth(int width) const override;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 };
