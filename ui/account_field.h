@@ -13,6 +13,9 @@ class AccountField : public QLineEdit
 public:
     explicit AccountField(const QString &text, QWidget *parent = nullptr);
 
+    // The height at which the field shows a line of its font whole, inside its frame and margins.
+    int heightForLine() const;
+
 signals:
     void doubleClicked();
 

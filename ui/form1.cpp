@@ -7,6 +7,7 @@
 #include "records/record_fields.h"
 #include "snapshot/renderer.h"
 #include "ui/account_field.h"
+#include "ui/fitted_layout.h"
 #include "ui/texts.h"
 #include "ui/wrapping_button.h"
 
@@ -43,6 +44,9 @@ constexpr QRect Command1Rect{16, 96, 121, 57};
 constexpr QRect Label2Rect{144, 96, 265, 57};
 constexpr QRect Picture1Rect{24, 176, 873, 337};
 constexpr QRect Image1Rect{24, 224, 873, 343};
+
+// The room the design leaves below its lowest controls, Command1 and Label2.
+constexpr int BottomMargin = ClientSizeAtStart.height() - (Label2Rect.top() + Label2Rect.height());
 
 QLabel *makeLabel(QWidget *parent, const char *name, QStringView text, const QRect &rect)
 {
@@ -137,7 +141,7 @@ void Form1::createControls()
     m_text1->setObjectName(QStringLiteral("Text1"));
     m_text1->setGeometry(Text1Rect);
 
-    QList<QLabel *> labels;
+    QList<QLabel *> &labels = m_labels;
     labels << makeLabel(this, "Label6", ui_texts::Label6, Label6Rect)
            << makeLabel(this, "Label4", ui_texts::Label4, Label4Rect)
            << makeLabel(this, "Label1", ui_texts::Label1, Label1Rect);
@@ -182,6 +186,8 @@ void Form1::createControls()
     setTabOrder(m_command1, m_picture1);
     m_command4->setFocus();
 
+    layOutControls();
+
     connect(m_command4, &QPushButton::clicked, this, [this] {
         runCommand([this] { return velmora::Command4_Click(*this, m_records, m_template); });
     });
@@ -189,6 +195,35 @@ void Form1::createControls()
         runCommand([this] { return velmora::Command1_Click(*this, m_records, m_template); });
     });
     connect(m_text1, &AccountField::doubleClicked, this, &Form1::Text1_DblClick);
+}
+
+void Form1::layOutControls()
+{
+    // Every control stands at its design place now.
+    const QList<QWidget *> widgets =
+        QList<QWidget *>{m_command4, m_text1, m_command1, m_picture1, m_image1} +
+        QList<QWidget *>(m_labels.begin(), m_labels.end());
+    QList<DesignedControl> controls;
+    for (QWidget *widget : widgets) {
+        widget->ensurePolished(); // the style's font and metrics, as the control will be shown
+        int needed = 0;
+        if (widget == m_text1)
+            needed = m_text1->heightForLine();
+        else if (widget != m_picture1 && widget != m_image1)
+            needed = widget->heightForWidth(widget->width()); // a label or a wrapping button
+        controls.append({widget->geometry(), needed});
+    }
+    const QList<QRect> places = fitLayout(controls);
+
+    int lowestText = 0;
+    for (qsizetype i = 0; i < widgets.size(); ++i) {
+        widgets[i]->setGeometry(places[i]);
+        if (widgets[i] != m_picture1 && widgets[i] != m_image1)
+            lowestText = std::max(lowestText, places[i].top() + places[i].height());
+    }
+    m_pictureDrop = m_picture1->y() - Picture1Rect.y();
+    resize(ClientSizeAtStart.width(),
+           std::max(ClientSizeAtStart.height(), lowestText + BottomMargin));
 }
 
 void Form1::Form_Load()
@@ -300,7 +335,8 @@ void Form1::setTitle(const QString &title)
 
 void Form1::setOuterHeightTwips(int twips)
 {
-    const int outer = qRound(twips / TwipsPerPixel);
+    // Where the font moved the drawing surface down, the window grows as much more.
+    const int outer = qRound(twips / TwipsPerPixel) + m_pictureDrop;
     const int frame = frameGeometry().height() - geometry().height();
     resize(width(), std::max(outer - frame, 0));
 }

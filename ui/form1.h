@@ -23,7 +23,10 @@ class AccountField;
 //
 // Its controls carry their names as object names ("Command4", "Text1", "Label6", "Label4",
 // "Label1", "allpic", "Command1", "Label2", "Picture1", "Image1") and stand at fixed pixel places;
-// nothing moves when the window is resized. The client area is 922 x 168 pixels at start.
+// nothing moves when the window is resized. The client area is 922 x 168 pixels at start. The
+// places are designed for a font whose lines are 12 pixels apart: where the platform's font
+// needs more room, a control grows downwards and what lies below it moves down (fitLayout()),
+// and the client area grows to match, so every text is seen whole.
 //
 // The constructor is the load handler: it reads the record file of appDir before the window is
 // first shown. A record file that exists but cannot be read leaves the record text empty and the
@@ -71,6 +74,9 @@ protected:
 
 private:
     void createControls();
+    // Places the controls at their design places, grown where the platform's font needs it
+    // (fitLayout()), and the client area's height at start to match.
+    void layOutControls();
     void Form_Load();
     void Text1_DblClick();
     // Runs one command with input held off, then shows the message it ends with; a command never
@@ -93,6 +99,10 @@ private:
     QPushButton *m_command1 = nullptr;
     QLabel *m_picture1 = nullptr;
     QLabel *m_image1 = nullptr;
+    QList<QLabel *> m_labels; // the text labels, allpic among them
+
+    // How far the font's needs moved the drawing surface down from its design place.
+    int m_pictureDrop = 0;
 
     bool m_busy = false;
     bool m_stopRequested = false;

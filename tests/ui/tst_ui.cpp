@@ -3,21 +3,26 @@
 
 #include "assets/assets.h"
 #include "records/record_fields.h"
+#include "snapshot/jpeg_writer.h"
 #include "snapshot/renderer.h"
 #include "tests/support/files.h"
 #include "tests/support/jpeg_header.h"
 #include "ui/form1.h"
+#include "ui/wrapping_button.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QImageReader>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -27,6 +32,7 @@
 #include <xcb/xcb.h>
 #endif
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -69,6 +75,58 @@ QImage shownPicture(QWidget &form)
         ->pixmap()
         .toImage()
         .convertToFormat(QImage::Format_RGB888);
+}
+
+// Where a control lays out its text (box) and the room its text takes there (needed), both in
+// the control's coordinates, as the control draws it; error says when the widget is not a
+// label, a wrapping button or a line edit.
+struct TextFit
+{
+    QRect box;
+    QRect needed;
+    const char *error = nullptr;
+
+    bool fits() const { return box.contains(needed); }
+};
+
+TextFit textFit(QWidget *widget)
+{
+    const QFontMetrics metrics(widget->font(), widget);
+    if (auto *button = dynamic_cast<WrappingButton *>(widget)) {
+        const QRect box = button->captionRect();
+        return {box, metrics.boundingRect(box, WrappingButton::CaptionFlags, button->text())};
+    }
+    if (auto *label = qobject_cast<QLabel *>(widget)) {
+        const QRect box = label->contentsRect();
+        const int flags = int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
+        return {box, metrics.boundingRect(box, flags, label->text())};
+    }
+    if (auto *field = qobject_cast<QLineEdit *>(widget)) {
+        // A line edit centres its one line, a font's height tall, in what its frame and margins
+        // leave, and clips it there.
+        QStyleOptionFrame option;
+        option.initFrom(field);
+        option.rect = field->contentsRect();
+        option.lineWidth =
+            field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field);
+        option.state |= QStyle::State_Sunken;
+        const QRect box = field->style()
+                              ->subElementRect(QStyle::SE_LineEditContents, &option, field)
+                              .marginsRemoved(field->textMargins());
+        const int line = std::max(metrics.height(), metrics.boundingRect(field->text()).height());
+        return {box, QRect(box.x(), box.y() + (box.height() - line + 1) / 2, box.width(), line)};
+    }
+    return {{}, {}, "not a label, a wrapping button or a line edit"};
+}
+
+QString sizeText(QSize size)
+{
+    return u"%1 x %2"_s.arg(size.width()).arg(size.height());
+}
+
+QString pointText(QPoint point)
+{
+    return u"(%1, %2)"_s.arg(point.x()).arg(point.y());
 }
 
 // Closes every modal message box that opens while it lives, noting what the box showed and,
@@ -166,8 +224,11 @@ private slots:
     void layoutAtStart_data();
     void layoutAtStart();
     void startState();
+    void textsFitTheirControls_data();
+    void textsFitTheirControls();
     void pasteGesture_data();
     void pasteGesture();
+    void queryEndToEnd_data();
     void queryEndToEnd();
     void batchEndToEnd();
     void pictureNotWritten_data();
@@ -179,11 +240,15 @@ private slots:
     void largeClipboard();
 
 private:
+    // The point size of the font the window is made with from now on; 0 leaves the platform's.
+    // cleanup() brings back the platform's font.
+    void setWindowFontSize(int pointSize);
     // A window on the application directory dir, shown and exposed.
     bool openWindow(const QString &dir);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<Form1> m_form;
+    QFont m_platformFont;
 };
 
 void TestUi::initTestCase()
@@ -193,6 +258,7 @@ void TestUi::initTestCase()
              "the window's tests need a real window system (run them under Xvfb with xcb)");
     // The tests close windows; the test program itself goes on.
     QApplication::setQuitOnLastWindowClosed(false);
+    m_platformFont = QApplication::font();
 }
 
 void TestUi::init()
@@ -206,6 +272,16 @@ void TestUi::cleanup()
 {
     m_form.reset();
     m_dir.reset();
+    QApplication::setFont(m_platformFont);
+}
+
+void TestUi::setWindowFontSize(int pointSize)
+{
+    if (pointSize == 0)
+        return;
+    QFont font = QApplication::font();
+    font.setPointSize(pointSize);
+    QApplication::setFont(font);
 }
 
 bool TestUi::openWindow(const QString &dir)
@@ -249,13 +325,39 @@ void TestUi::layoutAtStart()
     QVERIFY(openWindow(m_dir->path()));
     QWidget *widget = control(*m_form, name.constData());
     QVERIFY(widget);
-    QCOMPARE(widget->geometry(), place);
     QCOMPARE(widget->property("text").toString(), text);
+
+    // The design's place, with a font that fits it. Where the platform's font needs more room, a
+    // control grows downwards as far as its own text needs, and moves down only to stay below a
+    // control above it that grew.
+    const QRect at = widget->geometry();
+    QCOMPARE(at.left(), place.left());
+    QCOMPARE(at.width(), place.width());
+    QVERIFY2(at.top() >= place.top() && at.height() >= place.height(),
+             qPrintable(pointText(at.topLeft()) + u' ' + sizeText(at.size())));
+    if (at.height() > place.height()) {
+        widget->setGeometry(QRect(at.topLeft(), place.size()));
+        const bool fitsDesignHeight = textFit(widget).fits();
+        widget->setGeometry(at);
+        QVERIFY2(!fitsDesignHeight, "grown, though its text fits the design's height");
+    }
+    if (at.top() > place.top()) {
+        const QList<QWidget *> siblings =
+            m_form->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+        QVERIFY2(std::any_of(siblings.begin(), siblings.end(),
+                             [&](QWidget *above) {
+                                 const QRect r = above->geometry();
+                                 return r.top() + r.height() == at.top() &&
+                                        r.left() < at.left() + at.width() &&
+                                        at.left() < r.left() + r.width();
+                             }),
+                 "moved down, though no control above reaches its design top");
+    }
 
     // A larger window shows more of the client area; nothing moves or grows.
     m_form->resize(1200, 700);
     QTRY_COMPARE(m_form->size(), QSize(1200, 700));
-    QCOMPARE(widget->geometry(), place);
+    QCOMPARE(widget->geometry(), at);
 }
 
 void TestUi::startState()
@@ -264,7 +366,13 @@ void TestUi::startState()
     Form1 &form = *m_form;
 
     QCOMPARE(form.windowTitle(), u"Velmora - 程序设计:Quimbrel"_s);
-    QCOMPARE(form.size(), QSize(922, 168));
+    // 168 pixels high, or as much more as the font made the lowest controls reach further down.
+    const auto bottomOf = [&](const char *name) {
+        const QRect r = control(form, name)->geometry();
+        return r.top() + r.height();
+    };
+    QCOMPARE(form.width(), 922);
+    QCOMPARE(form.height(), std::max(168, std::max(bottomOf("Command1"), bottomOf("Label2")) + 15));
     QVERIFY(form.alltxt().isEmpty());
     QVERIFY(!form.windowIcon().isNull());
 
@@ -297,6 +405,75 @@ void TestUi::startState()
     QCOMPARE(QApplication::focusWidget(), control(form, "Text1"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), control(form, "Command1"));
+}
+
+// Every text as its control lays it out, with the control's own font, wrapping and width, lies
+// inside the control: with the platform's font and at any display scale, nothing is cut off.
+void TestUi::textsFitTheirControls_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("text");  // the control's text; empty: as at start
+    QTest::addColumn<int>("pointSize"); // the window's font; 0: the platform's
+
+    struct Row
+    {
+        const char *what;
+        QByteArray name;
+        QString text;
+    };
+    const Row rows[] = {
+        {"query button", "Command4"_ba, {}},
+        {"account field", "Text1"_ba, {}},
+        {"paste hint", "Label6"_ba, {}},
+        {"field caption", "Label4"_ba, {}},
+        {"count caption", "Label1"_ba, {}},
+        {"count, no record file", "allpic"_ba, {}},
+        {"count of a million lines", "allpic"_ba, u"1000000"_s},
+        {"batch button", "Command1"_ba, {}},
+        {"batch instructions", "Label2"_ba, {}},
+    };
+    // The platform's font, and one far taller than the design's, which makes every text control
+    // grow and the drawing surface move down.
+    for (const int pointSize : {0, 16}) {
+        for (const Row &row : rows) {
+            const QByteArray tag =
+                pointSize ? row.what + ", "_ba + QByteArray::number(pointSize) + " pt font"_ba
+                          : QByteArray(row.what);
+            QTest::newRow(tag.constData()) << row.name << row.text << pointSize;
+        }
+    }
+}
+
+void TestUi::textsFitTheirControls()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, text);
+    QFETCH(int, pointSize);
+
+    setWindowFontSize(pointSize);
+    QVERIFY(openWindow(m_dir->path()));
+    QWidget *widget = control(*m_form, name.constData());
+    QVERIFY(widget);
+    if (!text.isEmpty())
+        widget->setProperty("text", text);
+
+    const TextFit fit = textFit(widget);
+    QVERIFY2(!fit.error, fit.error);
+    const QFont font = widget->font();
+    QVERIFY2(fit.fits(),
+             qPrintable(u"%1: the text needs %2 at %3, the control has %4 at %5; font %6 %7 pt, "
+                        u"%8 px a line; scale %9"_s.arg(
+                            QString::fromLatin1(name), sizeText(fit.needed.size()),
+                            pointText(fit.needed.topLeft()), sizeText(fit.box.size()),
+                            pointText(fit.box.topLeft()), font.family(),
+                            QString::number(font.pointSizeF()),
+                            QString::number(QFontMetrics(font, widget).lineSpacing()),
+                            QString::number(widget->devicePixelRatioF()))));
+    // Nor does the window's edge cut the control at start.
+    QVERIFY2(m_form->rect().contains(widget->geometry()),
+             qPrintable(u"%1 ends at row %2 of a client area %3 high"_s.arg(
+                 QString::fromLatin1(name), QString::number(widget->geometry().bottom()),
+                 QString::number(m_form->height()))));
 }
 
 void TestUi::pasteGesture_data()
@@ -343,31 +520,53 @@ void TestUi::pasteGesture()
     QCOMPARE(text1->text(), fieldAfter);
 }
 
+void TestUi::queryEndToEnd_data()
+{
+    QTest::addColumn<int>("pointSize"); // the window's font; 0: the platform's
+
+    QTest::newRow("platform's font") << 0;
+    // Label2 then reaches below the drawing surface's design top, which moves down.
+    QTest::newRow("16 pt font") << 16;
+}
+
 void TestUi::queryEndToEnd()
 {
+    QFETCH(int, pointSize);
+    setWindowFontSize(pointSize);
     const QStringList lines = fourLines();
     QVERIFY(writeRecordFile(m_dir->path(), lines));
     QVERIFY(openWindow(m_dir->path()));
     Form1 &form = *m_form;
     QCOMPARE(control<QLabel>(form, "allpic")->text(), u"3"_s);
+    const auto bottomOf = [&](const char *name) {
+        const QRect r = control(form, name)->geometry();
+        return r.top() + r.height();
+    };
+    const int pictureTop = std::max({176, bottomOf("Command1"), bottomOf("Label2")});
 
     control<QLineEdit>(form, "Text1")->setText(u"03080002"_s);
     QTest::mouseClick(control(form, "Command4"), Qt::LeftButton);
 
-    // 8950 twips of outer height, title bar and frame included; the width stays.
-    QTRY_COMPARE(form.frameGeometry().height(), 597);
+    // 8950 twips of outer height, title bar and frame included, and as much more as the
+    // drawing surface moved down; the width stays.
+    QTRY_COMPARE(form.frameGeometry().height(), 597 + pictureTop - 176);
     QCOMPARE(form.width(), 922);
     QCOMPARE(form.windowTitle(), u"1/3)正在查找用户编号:03080002"_s + ProgressTail.toString());
 
+    // The saved picture is the snapshot itself, whatever the font and the display's scale.
+    const QImage snapshot = RenderSnapshot(recordFieldsOf(lines[1]), templatePicture());
     const QString path = QDir(m_dir->path()).filePath(u"03080002.jpg"_s);
     QVERIFY2(isJpegOfCanvasSize(path), qPrintable(path));
+    QCOMPARE(test::fileBytes(path), encodeJpeg(snapshot, SnapshotQuality));
 
+    // Shown whole, at the picture's own size in the window's pixels.
     auto *picture1 = control(form, "Picture1");
     QVERIFY(picture1->isVisible());
-    QVERIFY(!picture1->visibleRegion().isEmpty());
+    QCOMPARE(picture1->visibleRegion(), QRegion(picture1->rect()));
     const int border = 2 * qobject_cast<QFrame *>(picture1)->frameWidth();
-    QCOMPARE(picture1->geometry(), QRect(24, 176, CanvasWidth + border, CanvasHeight + border));
-    QCOMPARE(shownPicture(form), RenderSnapshot(recordFieldsOf(lines[1]), templatePicture()));
+    QCOMPARE(picture1->geometry(),
+             QRect(24, pictureTop, CanvasWidth + border, CanvasHeight + border));
+    QCOMPARE(shownPicture(form), snapshot);
 }
 
 void TestUi::batchEndToEnd()
@@ -379,6 +578,7 @@ void TestUi::batchEndToEnd()
     auto *text1 = control<QLineEdit>(form, "Text1");
     auto *command4 = control<QPushButton>(form, "Command4");
     auto *command1 = control<QPushButton>(form, "Command1");
+    const int heightAtStart = form.height();
 
     // A copied spreadsheet column: its heading, two accounts, one a second time further down.
     QGuiApplication::clipboard()->setText(u"用户编号\n03080001\n03080003\n"_s);
@@ -425,7 +625,7 @@ void TestUi::batchEndToEnd()
     QCOMPARE(dir.entryList({u"*.jpg"_s}).size(), 2);
 
     QCOMPARE(text1->text(), u"0308"_s);
-    QCOMPARE(form.height(), 168);
+    QCOMPARE(form.height(), heightAtStart);
     QVERIFY(control(form, "Picture1")->isVisibleTo(&form));
     QCOMPARE(shownPicture(form), RenderSnapshot(recordFieldsOf(lines[3]), templatePicture()));
 }
