@@ -141,6 +141,7 @@ public:
         QMessageBox::Icon icon;
         QMessageBox::StandardButtons buttons;
         bool modal;
+        QString okText; // the OK button's text, as Qt's translation gives it
     };
 
     explicit MessageBoxCatcher(std::function<void()> probe = {}) : m_probe(std::move(probe))
@@ -149,8 +150,9 @@ public:
             auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
             if (!box || !box->isVisible())
                 return;
+            QAbstractButton *okButton = box->button(QMessageBox::Ok);
             seen.append({box->windowTitle(), box->text(), box->icon(), box->standardButtons(),
-                         box->isModal()});
+                         box->isModal(), okButton ? okButton->text() : QString()});
             if (m_probe)
                 m_probe();
             if (QAbstractButton *ok = box->button(QMessageBox::Ok))
@@ -618,6 +620,8 @@ void TestUi::batchEndToEnd()
     QCOMPARE(box.icon, QMessageBox::NoIcon);
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QVERIFY(box.modal);
+    // Qt's own words are Chinese too, whatever the system's language.
+    QCOMPARE(box.okText, u"确定"_s);
 
     const QDir dir(m_dir->path());
     QVERIFY(isJpegOfCanvasSize(dir.filePath(u"03080001.jpg"_s)));
