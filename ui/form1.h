@@ -57,8 +57,9 @@ public:
 
     // QueryHost
     void setTitle(const QString &title) override;
-    // Outer height in twips, 15 to the pixel; the frame the window system adds is kept out of
-    // the client height. The width stays.
+    // Outer height in twips, 15 to the pixel, and as many pixels more as the font moved the
+    // drawing surface down; the frame the window system adds is kept out of the client height.
+    // The width stays.
     void setOuterHeightTwips(int twips) override;
     void setButtonEnabled(Button button, bool enabled) override;
     QString fieldText() const override;
