@@ -13,6 +13,9 @@ const QImage &templatePicture();
 // Resource path of the window's icon.
 inline constexpr char16_t IconResource[] = u":/velmora/velmora.ico";
 
+// Resource path of Qt's own simplified-Chinese translation (qtbase_zh_CN.qm).
+inline constexpr char16_t QtTranslationResource[] = u":/velmora/translations/qtbase_zh_CN.qm";
+
 // Resource path of the template picture's JPEG file.
 inline constexpr char16_t TemplateResource[] = u":/velmora/template.jpg";
 

@@ -4,11 +4,11 @@
 VELMORA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 VELMORA_BUILD="$VELMORA_ROOT/build"
 
-# Debian packages: the build, the Song-style face the pictures are drawn in, and the X server
-# the window's tests run in.
+# Debian packages: the build, Qt's own Chinese translation the programs carry, the Song-style
+# face the pictures are drawn in, and the X server the window's tests run in.
 VELMORA_PACKAGES=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev libturbojpeg0-dev
+    qt6-base-dev libturbojpeg0-dev qt6-translations-l10n
     fonts-arphic-gbsn00lp
     xvfb xauth
 )

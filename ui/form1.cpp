@@ -8,6 +8,7 @@
 #include "snapshot/renderer.h"
 #include "ui/account_field.h"
 #include "ui/fitted_layout.h"
+#include "ui/qt_translation.h"
 #include "ui/texts.h"
 #include "ui/wrapping_button.h"
 
@@ -121,6 +122,8 @@ Form1::Form1(const QString &appDir, QWidget *parent)
                           Qt::WindowCloseButtonHint),
       m_appDir(appDir), m_template(templatePicture())
 {
+    // The window is Chinese throughout, so are the buttons and dialogs Qt draws for it.
+    installQtTranslation();
     setWindowTitle(QString::fromUtf16(ui_texts::WindowTitle));
     setWindowIcon(QIcon(QString::fromUtf16(IconResource)));
     resize(ClientSizeAtStart);

@@ -28,9 +28,10 @@ class AccountField;
 // needs more room, a control grows downwards and what lies below it moves down (fitLayout()),
 // and the client area grows to match, so every text is seen whole.
 //
-// The constructor is the load handler: it reads the record file of appDir before the window is
-// first shown. A record file that exists but cannot be read leaves the record text empty and the
-// count at "0"; once the window is up it reports the file and the reason in a message box.
+// The constructor installs Qt's own Chinese translation into the application
+// (installQtTranslation()) and is the load handler: it reads the record file of appDir before the
+// window is first shown. A record file that exists but cannot be read leaves the record text empty
+// and the count at "0"; once the window is up it reports the file and the reason in a message box.
 //
 // While a command runs the window takes no input (input events to it and to its widgets, an input
 // method's included, are dropped) but keeps painting: the title and the picture are repainted at
@@ -56,8 +57,9 @@ public:
 
     // QueryHost
     void setTitle(const QString &title) override;
-    // Outer height in twips, 15 to the pixel; the frame the window system adds is kept out of
-    // the client height. The width stays.
+    // Outer height in twips, 15 to the pixel, and as many pixels more as the font moved the
+    // drawing surface down; the frame the window system adds is kept out of the client height.
+    // The width stays.
     void setOuterHeightTwips(int twips) override;
     void setButtonEnabled(Button button, bool enabled) override;
     QString fieldText() const override;

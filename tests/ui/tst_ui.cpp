@@ -141,6 +141,7 @@ public:
         QMessageBox::Icon icon;
         QMessageBox::StandardButtons buttons;
         bool modal;
+        QString okText; // the OK button's text, as Qt's translation gives it
     };
 
     explicit MessageBoxCatcher(std::function<void()> probe = {}) : m_probe(std::move(probe))
@@ -149,8 +150,9 @@ public:
             auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
             if (!box || !box->isVisible())
                 return;
+            QAbstractButton *okButton = box->button(QMessageBox::Ok);
             seen.append({box->windowTitle(), box->text(), box->icon(), box->standardButtons(),
-                         box->isModal()});
+                         box->isModal(), okButton ? okButton->text() : QString()});
             if (m_probe)
                 m_probe();
             if (QAbstractButton *ok = box->button(QMessageBox::Ok))
@@ -294,26 +296,49 @@ bool TestUi::openWindow(const QString &dir)
 void TestUi::layoutAtStart_data()
 {
     QTest::addColumn<QByteArray>("name");
-    QTest::addColumn<QRect>("place");
+    QTest::addColumn<QRect>("place"); // the design's
     QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("pointSize"); // the window's font; 0: the platform's
 
-    QTest::newRow("query button") << "Command4"_ba << QRect(320, 8, 377, 25)
-                                  << u"查询并输出JPG截图至软件相同目录并以户号命名"_s;
-    QTest::newRow("account field") << "Text1"_ba << QRect(104, 12, 201, 18) << u"0308"_s;
-    QTest::newRow("paste hint") << "Label6"_ba << QRect(104, 32, 201, 17)
-                                << u"(双击文本栏粘贴复制的户号)"_s;
-    QTest::newRow("field caption") << "Label4"_ba << QRect(16, 16, 89, 17) << u"查询用户编号:"_s;
-    QTest::newRow("count caption") << "Label1"_ba << QRect(16, 64, 97, 17) << u"当前可查记录数:"_s;
-    QTest::newRow("count, no record file") << "allpic"_ba << QRect(112, 61, 65, 17) << u"0"_s;
-    QTest::newRow("batch button") << "Command1"_ba << QRect(16, 96, 121, 57)
-                                  << u"从剪贴板批量查询输出截图并以户号命名"_s;
-    QTest::newRow("batch instructions")
-        << "Label2"_ba << QRect(144, 96, 265, 57)
-        << u"说明：如果您有个EXCEL报表，里面是需要查询的数据，其中有用户编号列，请选中整列并复制，"
-           u"再到此点左边的批量处理按钮，即可批量导出截图到软件目录，并以用户编号命名。"_s;
-    QTest::newRow("drawing surface, below the client area")
-        << "Picture1"_ba << QRect(24, 176, 873, 337) << QString();
-    QTest::newRow("template holder") << "Image1"_ba << QRect(24, 224, 873, 343) << QString();
+    struct Row
+    {
+        const char *what;
+        QByteArray name;
+        QRect place;
+        QString text;
+    };
+    const Row rows[] = {
+        {"query button",
+         "Command4"_ba,
+         {320, 8, 377, 25},
+         u"查询并输出JPG截图至软件相同目录并以户号命名"_s},
+        {"account field", "Text1"_ba, {104, 12, 201, 18}, u"0308"_s},
+        {"paste hint", "Label6"_ba, {104, 32, 201, 17}, u"(双击文本栏粘贴复制的户号)"_s},
+        {"field caption", "Label4"_ba, {16, 16, 89, 17}, u"查询用户编号:"_s},
+        {"count caption", "Label1"_ba, {16, 64, 97, 17}, u"当前可查记录数:"_s},
+        {"count, no record file", "allpic"_ba, {112, 61, 65, 17}, u"0"_s},
+        {"batch button",
+         "Command1"_ba,
+         {16, 96, 121, 57},
+         u"从剪贴板批量查询输出截图并以户号命名"_s},
+        {"batch instructions",
+         "Label2"_ba,
+         {144, 96, 265, 57},
+         u"说明：如果您有个EXCEL报表，里面是需要查询的数据，其中有用户编号列，请选中整列并复制，"
+         u"再到此点左边的批量处理按钮，即可批量导出截图到软件目录，并以用户编号命名。"_s},
+        {"drawing surface, below the client area", "Picture1"_ba, {24, 176, 873, 337}, {}},
+        {"template holder", "Image1"_ba, {24, 224, 873, 343}, {}},
+    };
+    // The platform's font, and one so tall that every text control grows and the drawing
+    // surface moves down.
+    for (const int pointSize : {0, 16}) {
+        for (const Row &row : rows) {
+            const QByteArray tag =
+                pointSize ? row.what + ", "_ba + QByteArray::number(pointSize) + " pt font"_ba
+                          : QByteArray(row.what);
+            QTest::newRow(tag.constData()) << row.name << row.place << row.text << pointSize;
+        }
+    }
 }
 
 void TestUi::layoutAtStart()
@@ -321,7 +346,9 @@ void TestUi::layoutAtStart()
     QFETCH(QByteArray, name);
     QFETCH(QRect, place);
     QFETCH(QString, text);
+    QFETCH(int, pointSize);
 
+    setWindowFontSize(pointSize);
     QVERIFY(openWindow(m_dir->path()));
     QWidget *widget = control(*m_form, name.constData());
     QVERIFY(widget);
@@ -618,6 +645,8 @@ void TestUi::batchEndToEnd()
     QCOMPARE(box.icon, QMessageBox::NoIcon);
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QVERIFY(box.modal);
+    // Qt's own words are Chinese too, whatever the system's language.
+    QCOMPARE(box.okText, u"确定"_s);
 
     const QDir dir(m_dir->path());
     QVERIFY(isJpegOfCanvasSize(dir.filePath(u"03080001.jpg"_s)));
