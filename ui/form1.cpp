@@ -7,6 +7,7 @@
 #include "records/record_fields.h"
 #include "snapshot/renderer.h"
 #include "ui/account_field.h"
+#include "ui/list_drop.h"
 #include "ui/texts.h"
 #include "ui/wrapping_button.h"
 
@@ -121,6 +122,7 @@ Form1::Form1(const QString &appDir, QWidget *parent)
     setWindowIcon(QIcon(QString::fromUtf16(IconResource)));
     resize(ClientSizeAtStart);
     createControls();
+    takeListDrops();
     Form_Load();
 }
 
@@ -208,6 +210,29 @@ void Form1::Text1_DblClick()
     if (!satisfiesAccountRule(text))
         return;
     m_text1->setText(text);
+}
+
+void Form1::takeListDrops()
+{
+    // The field would take a dropped file's name as text.
+    new ListDrop(this, {m_text1}, [this](const QList<QUrl> &urls) { runDroppedList(urls); });
+}
+
+void Form1::runDroppedList(const QList<QUrl> &urls)
+{
+    if (m_busy)
+        return;
+    const DroppedList dropped = readDroppedList(urls);
+    if (!dropped.ok) {
+        showMessage(dropped.message);
+        return;
+    }
+    runCommand([this, &dropped] {
+        m_droppedList = dropped.text;
+        QueryOutcome outcome = velmora::Command1_Click(*this, m_records, m_template);
+        m_droppedList.reset();
+        return outcome;
+    });
 }
 
 void Form1::runCommand(const std::function<QueryOutcome()> &command)
@@ -317,6 +342,8 @@ QString Form1::fieldText() const
 
 QString Form1::clipboardText() const
 {
+    if (m_droppedList)
+        return *m_droppedList;
     return QGuiApplication::clipboard()->text();
 }
 
