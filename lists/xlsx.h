@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lists/number_format.h"
 #include "lists/table.h"
 
 #include <QByteArray>
@@ -20,26 +21,8 @@ struct XlsxLimits
     qint64 maxRatio = 100;
 };
 
-// How a number cell reads, by its number format.
-struct NumberFormat
-{
-    enum class Kind {
-        Digits, // General, "0", "@", or only zeros ("00000000": padded to that many digits)
-        Date,   // a date or time format
-        Other,  // anything else: thousands separators, decimals, currency, percent, ...
-    };
-    Kind kind = Kind::Digits;
-    int padTo = 0; // Digits: the least number of digits shown
-};
-
-// The format of a built-in number format id, or of a format code.
-NumberFormat builtinNumberFormat(int id);
-NumberFormat numberFormatOfCode(QStringView code);
-
-// A number cell's stored value as an entry: a whole number under a Digits format as its digits
-// (padded with zeros to padTo); a date as "YYYY-MM-DD" (with " hh:mm:ss" when it has a time);
-// any other number as "#" and its stored value. Only the first can pass the entry test.
-QString numberCellText(QStringView stored, const NumberFormat &format, bool date1904);
+// True when this build reads .xlsx files: it has the zip library. Without it, open() says so.
+bool canReadXlsx();
 
 // One sheet of an .xlsx workbook, opened from the file's bytes (which it keeps). Cells come as
 // they show: shared and inline strings as they are (rich-text runs joined, phonetic guides left

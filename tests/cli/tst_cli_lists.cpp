@@ -91,6 +91,8 @@ void TestCliLists::sameAsPasted()
     QFETCH(QString, fileName);
     QFETCH(QStringList, options);
     QFETCH(QString, columnTold);
+    if (fileName.endsWith(u".xlsx") && !VELMORA_CLI_READS_XLSX)
+        QSKIP("this build reads no .xlsx");
     QVERIFY(!bytes.isEmpty());
     QVERIFY(writeBytes(path(fileName), bytes));
     const QString pasted = path(u"pasted"_qs);
@@ -141,6 +143,8 @@ void TestCliLists::badLists()
     QFETCH(QString, fileName);
     QFETCH(QStringList, options);
     QFETCH(QString, reason);
+    if (fileName.endsWith(u".xlsx") && !VELMORA_CLI_READS_XLSX)
+        QSKIP("this build reads no .xlsx");
     QVERIFY(writeBytes(path(fileName), bytes));
 
     const Run run = runCli(

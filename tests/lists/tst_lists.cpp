@@ -5,9 +5,11 @@
 #include "records/cp936.h"
 #include "tests/support/cp936_encoder.h"
 
+#if VELMORA_HAVE_QUAZIP
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 #include <quazip/quazipnewinfo.h>
+#endif
 
 #include <QBuffer>
 #include <QFile>
@@ -94,6 +96,10 @@ Parts workbookParts(const QByteArray &sheetData, const QByteArray &sharedStrings
 
 QByteArray zipOf(const Parts &parts)
 {
+#if !VELMORA_HAVE_QUAZIP
+    Q_UNUSED(parts);
+    return {};
+#else
     QByteArray bytes;
     QBuffer buffer(&bytes);
     QuaZip zip(&buffer);
@@ -108,7 +114,12 @@ QByteArray zipOf(const Parts &parts)
     }
     zip.close();
     return bytes;
+#endif
 }
+
+#define SKIP_WITHOUT_XLSX()                                                                        \
+    if (!canReadXlsx())                                                                            \
+    QSKIP("this build reads no .xlsx")
 
 QByteArray fixtureBytes(const QString &name)
 {
@@ -139,6 +150,7 @@ private slots:
     void xlsxSheets();
     void badWorkbooks_data();
     void badWorkbooks();
+    void xlsxWithoutZipLibrary();
 };
 
 void TestLists::encodings_data()
@@ -391,6 +403,7 @@ void TestLists::xlsxCells_data()
 
 void TestLists::xlsxCells()
 {
+    SKIP_WITHOUT_XLSX();
     QFETCH(QByteArray, workbook);
     QFETCH(QString, cells);
 
@@ -427,6 +440,7 @@ void TestLists::xlsxSheets_data()
 
 void TestLists::xlsxSheets()
 {
+    SKIP_WITHOUT_XLSX();
     QFETCH(QString, fixture);
     QFETCH(QString, sheet);
     QFETCH(QString, column);
@@ -478,6 +492,7 @@ void TestLists::badWorkbooks_data()
 
 void TestLists::badWorkbooks()
 {
+    SKIP_WITHOUT_XLSX();
     QFETCH(QByteArray, bytes);
     QFETCH(QString, fileName);
     QFETCH(QString, sheet);
@@ -490,6 +505,16 @@ void TestLists::badWorkbooks()
     QVERIFY(!read.ok);
     QVERIFY2(read.error.startsWith(error), qPrintable(read.error));
     QVERIFY(read.text.isEmpty());
+}
+
+// A build without the zip library refuses a workbook, saying why, and reads every other list.
+void TestLists::xlsxWithoutZipLibrary()
+{
+    if (canReadXlsx())
+        QSKIP("this build reads .xlsx");
+    const ListRead read = readAccountList(fixtureBytes(u"accounts-text.xlsx"_qs), u"a.xlsx"_qs, {});
+    QVERIFY(!read.ok);
+    QVERIFY2(read.error.startsWith(u"此版本不能读取 .xlsx 文件"), qPrintable(read.error));
 }
 
 QTEST_GUILESS_MAIN(TestLists)

@@ -7,6 +7,7 @@
 #include "tests/support/cp936_encoder.h"
 #include "tests/support/files.h"
 #include "tests/support/jpeg_header.h"
+#include "lists/xlsx.h"
 #include "ui/form1.h"
 #include "ui/texts.h"
 
@@ -417,6 +418,8 @@ void TestUi::dropListFile()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, message);
     QFETCH(QStringList, pictures);
+    if (names.first().endsWith(u".xlsx") && !pictures.isEmpty() && !canReadXlsx())
+        QSKIP("this build reads no .xlsx");
     QVERIFY(writeRecordFile(m_dir->path(), dropRecords()));
     const QDir dir(m_dir->path());
     QStringList paths;
