@@ -133,12 +133,17 @@ ColumnChoice chooseAccountColumn(const TableScan &scan, const QString &spec)
         // The first pass: the header row, and when no column is named, how many of each
         // column's non-empty cells pass the entry test.
         const bool byRule = spec.isEmpty();
+        bool headerRead = false;
         QList<qsizetype> nonEmpty;
         QList<qsizetype> passing;
         const bool read = scan(
             [&](qsizetype row, qsizetype column, const QString &cell) {
-                if (row > 0 && !byRule)
-                    return false;
+                // Once the header row is read, a named column or an account header settles it.
+                if (row > 0 && !headerRead) {
+                    headerRead = true;
+                    if (!byRule || std::any_of(header.cbegin(), header.cend(), isAccountHeader))
+                        return false;
+                }
                 if (row == 0) {
                     if (header.size() <= column)
                         header.resize(column + 1);

@@ -10,6 +10,8 @@ inline constexpr char16_t XlsxNotZip[] = u"不是 zip 文件";
 inline constexpr char16_t XlsxPartMissing[] = u"缺少 %1";
 inline constexpr char16_t XlsxPartUnreadable[] = u"%1 无法解压";
 inline constexpr char16_t XlsxXmlBroken[] = u"%1 第 %2 行：%3";
+inline constexpr char16_t XlsxRowBeyond[] = u"%1 中的行号 %2 超出 Excel 的 1048576 行";
+inline constexpr char16_t XlsxColumnBeyond[] = u"%1 中的单元格 %2 超出 Excel 的 XFD 列";
 inline constexpr char16_t XlsxTooLarge[] =
     u"解压后的内容超过上限（%1 MB，且不超过压缩文件大小的 %2 倍），不予读取：可能是压缩炸弹";
 inline constexpr char16_t XlsxUnavailable[] =

@@ -404,7 +404,7 @@ bool XlsxSheet::scan(const CellSink &sink, QString &error)
             row = ok && r > row ? r - 1 : row + 1;
             nextColumn = 0;
             if (row >= MaxRows) {
-                error = notXlsx(QStringLiteral("%1: row %2").arg(d->sheetPath).arg(row + 1));
+                error = notXlsx(text(list_texts::XlsxRowBeyond).arg(d->sheetPath).arg(row + 1));
                 return false;
             }
             continue;
@@ -415,8 +415,8 @@ bool XlsxSheet::scan(const CellSink &sink, QString &error)
         const qsizetype referenced = referenceColumn(a.value(QLatin1String("r")));
         const qsizetype column = referenced >= 0 ? referenced : nextColumn;
         if (column >= MaxColumns) {
-            error = notXlsx(
-                QStringLiteral("%1: %2").arg(d->sheetPath, a.value(QLatin1String("r")).toString()));
+            error = notXlsx(text(list_texts::XlsxColumnBeyond)
+                                .arg(d->sheetPath, a.value(QLatin1String("r")).toString()));
             return false;
         }
         nextColumn = column + 1;

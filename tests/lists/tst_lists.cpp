@@ -151,6 +151,7 @@ private slots:
     void badWorkbooks_data();
     void badWorkbooks();
     void xlsxWithoutZipLibrary();
+    void millionRows();
 };
 
 void TestLists::encodings_data()
@@ -482,6 +483,14 @@ void TestLists::badWorkbooks_data()
     QTest::newRow("sheet named for a text list")
         << QByteArray("0308001") << u"a.csv"_qs << u"名单"_qs << normal
         << u"--sheet 只适用于 .xlsx 文件"_qs;
+    QTest::newRow("a row beyond Excel's last")
+        << zipOf(workbookParts("<row r=\"1048577\"><c><v>1</v></c></row>")) << u"a.xlsx"_qs
+        << QString() << normal
+        << u"不是有效的 .xlsx 文件（xl/worksheets/sheet1.xml 中的行号 1048577 超出"_qs;
+    QTest::newRow("a column beyond Excel's last")
+        << zipOf(workbookParts("<row r=\"1\"><c r=\"XFE1\"><v>1</v></c></row>")) << u"a.xlsx"_qs
+        << QString() << normal
+        << u"不是有效的 .xlsx 文件（xl/worksheets/sheet1.xml 中的单元格 XFE1 超出"_qs;
     QTest::newRow("unpacks to more than a hundred times its size")
         << zipOf(bomb) << u"a.xlsx"_qs << QString() << normal
         << u"解压后的内容超过上限（200 MB，且不超过压缩文件大小的 100 倍）"_qs;
@@ -515,6 +524,27 @@ void TestLists::xlsxWithoutZipLibrary()
     const ListRead read = readAccountList(fixtureBytes(u"accounts-text.xlsx"_qs), u"a.xlsx"_qs, {});
     QVERIFY(!read.ok);
     QVERIFY2(read.error.startsWith(u"此版本不能读取 .xlsx 文件"), qPrintable(read.error));
+}
+
+// Excel's last row: a sheet of every row is read through, each account on its row's line.
+void TestLists::millionRows()
+{
+    SKIP_WITHOUT_XLSX();
+    constexpr int Rows = 1048576;
+    QByteArray sheetData =
+        "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>户号</t></is></c></row>";
+    sheetData.reserve(Rows * 44);
+    for (int r = 2; r <= Rows; ++r)
+        sheetData += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) +
+                     "\"><v>308" + QByteArray::number(r % 1000) + "</v></c></row>";
+    const QByteArray workbook = zipOf(workbookParts(sheetData));
+    sheetData.clear();
+
+    const ListRead read = readAccountList(workbook, u"big.xlsx"_qs, {});
+    QVERIFY2(read.ok, qPrintable(read.error));
+    QCOMPARE(read.text.count(u"\r\n"_qs), Rows - 1);
+    QVERIFY(read.text.startsWith(u"户号\r\n3082\r\n3083\r\n"_qs));
+    QVERIFY(read.text.endsWith(u"\r\n308575\r\n308576"_qs)); // 1048575 and 1048576 mod 1000
 }
 
 QTEST_GUILESS_MAIN(TestLists)
