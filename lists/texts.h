@@ -25,7 +25,7 @@ inline constexpr char16_t NoAccountColumn[] =
     u"找不到用户编号列：没有表头为“用户编号”“户号”或“账号”的列，也没有多数单元格是用户编号的列"
     u"（可用 --column 指定）";
 
-// How the chosen column is named: its number, its letter, its header cell.
-inline constexpr char16_t ColumnDescription[] = u"第 %1 列（%2 列，表头“%3”）";
+// How the chosen column is named: its number, its letter, its cell in the first row.
+inline constexpr char16_t ColumnDescription[] = u"第 %1 列（%2 列，第 1 行为“%3”）";
 
 } // namespace velmora::list_texts

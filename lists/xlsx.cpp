@@ -65,12 +65,8 @@ public:
             return false;
         QuaZipFileInfo64 info;
         // The header's size is only a first check: the reading counts what really comes out.
-        if (m_zip.getCurrentFileInfo(&info) && qint64(info.uncompressedSize) < 0) {
-            m_budget.exceeded = true;
-            return false;
-        }
         if (m_zip.getCurrentFileInfo(&info) &&
-            qint64(info.uncompressedSize) > m_budget.limit - m_budget.used) {
+            info.uncompressedSize > quint64(m_budget.limit - m_budget.used)) {
             m_budget.exceeded = true;
             return false;
         }
@@ -88,6 +84,8 @@ public:
                     return false;
                 continue;
             }
+            if (token == QXmlStreamReader::EndDocument)
+                drain();
             return token != QXmlStreamReader::Invalid && token != QXmlStreamReader::EndDocument;
         }
     }
@@ -157,17 +155,36 @@ public:
     }
 
 private:
+    // Reads what follows the document's end, so the part is checked whole.
+    void drain()
+    {
+        QByteArray rest(ChunkBytes, Qt::Uninitialized);
+        while (!m_ended && !m_readFailed && !m_budget.exceeded) {
+            const qint64 got = m_file->read(rest.data(), rest.size());
+            if (got <= 0)
+                finishReading(got);
+            else
+                m_budget.take(got);
+        }
+    }
+
+    // The read came back with got <= 0: the end of the part, or its failure.
+    void finishReading(qint64 got)
+    {
+        m_readFailed = got < 0 || m_file->getZipError() != UNZ_OK;
+        // A part whose bytes are not the ones packed is damage, even when they parse.
+        m_file->close();
+        m_readFailed = m_readFailed || m_file->getZipError() != UNZ_OK;
+        m_ended = true;
+    }
+
     bool feed()
     {
         QByteArray chunk(ChunkBytes, Qt::Uninitialized);
         const qint64 got = m_file->read(chunk.data(), chunk.size());
-        if (got < 0 || (got == 0 && m_file->getZipError() != UNZ_OK)) {
-            m_readFailed = true;
-            return false;
-        }
-        if (got == 0) {
-            m_ended = true;
-            return true;
+        if (got <= 0) {
+            finishReading(got);
+            return !m_readFailed;
         }
         if (!m_budget.take(got))
             return false;
@@ -401,7 +418,7 @@ bool XlsxSheet::scan(const CellSink &sink, QString &error)
         if (reader.isStart(u"row")) {
             bool ok = false;
             const qsizetype r = reader.xml().attributes().value(QLatin1String("r")).toLongLong(&ok);
-            row = ok && r > row ? r - 1 : row + 1;
+            row = ok && r - 1 > row ? r - 1 : row + 1;
             nextColumn = 0;
             if (row >= MaxRows) {
                 error = notXlsx(text(list_texts::XlsxRowBeyond).arg(d->sheetPath).arg(row + 1));

@@ -70,16 +70,16 @@ void TestCliLists::sameAsPasted_data()
     QTest::newRow("code page 936 CSV with a Chinese header")
         << *velmora::test::encodeCp936(
                u"姓名,户号,备注\r\n张三,0308001,\"甲,乙\"\r\n李四,0308003,\r\n"_qs)
-        << u"名单.csv"_qs << QStringList() << u"用户编号列：第 2 列（B 列，表头“户号”）"_qs;
+        << u"名单.csv"_qs << QStringList() << u"用户编号列：第 2 列（B 列，第 1 行为“户号”）"_qs;
     QTest::newRow("tab-separated .txt with --column")
         << QByteArray("name\tid\r\nA\t0308001\r\nB\t0308003\r\n") << u"list.txt"_qs
         << QStringList{u"--column"_qs, u"id"_qs} << QString();
     QTest::newRow(".xlsx whose account column holds text")
         << fixtureBytes(u"accounts-text.xlsx"_qs) << u"accounts.xlsx"_qs << QStringList()
-        << u"用户编号列：第 2 列（B 列，表头“用户编号”）"_qs;
+        << u"用户编号列：第 2 列（B 列，第 1 行为“用户编号”）"_qs;
     QTest::newRow(".xlsx whose account column holds numbers formatted 0000000")
         << fixtureBytes(u"accounts-numbers.xlsx"_qs) << u"accounts.xlsx"_qs << QStringList()
-        << u"用户编号列：第 1 列（A 列，表头“户号”）"_qs;
+        << u"用户编号列：第 1 列（A 列，第 1 行为“户号”）"_qs;
     QTest::newRow(".xlsx sheet and column named")
         << fixtureBytes(u"accounts-numbers.xlsx"_qs) << u"accounts.xlsx"_qs
         << QStringList{u"--sheet"_qs, u"Sheet1"_qs, u"--column=1"_qs} << QString();

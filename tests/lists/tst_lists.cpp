@@ -94,10 +94,12 @@ Parts workbookParts(const QByteArray &sheetData, const QByteArray &sharedStrings
     return parts;
 }
 
-QByteArray zipOf(const Parts &parts)
+// Packs the parts, deflated, or stored as they are (method 0).
+QByteArray zipOf(const Parts &parts, int method = 8)
 {
 #if !VELMORA_HAVE_QUAZIP
     Q_UNUSED(parts);
+    Q_UNUSED(method);
     return {};
 #else
     QByteArray bytes;
@@ -107,7 +109,7 @@ QByteArray zipOf(const Parts &parts)
         return {};
     for (const auto &[name, content] : parts) {
         QuaZipFile file(&zip);
-        if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(name)) ||
+        if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(name), nullptr, 0, method) ||
             file.write(content) != content.size())
             return {};
         file.close();
@@ -303,15 +305,15 @@ void TestLists::listKinds_data()
         << QByteArray("a\t0308001\n") << QString() << QString() << u"a\t0308001\n"_qs << QString();
     QTest::newRow("code page 936 .csv with a Chinese header")
         << csv << u"名单.CSV"_qs << QString() << u"户号\r\n0308001"_qs
-        << u"第 2 列（B 列，表头“户号”）"_qs;
+        << u"第 2 列（B 列，第 1 行为“户号”）"_qs;
     QTest::newRow(".tsv") << QByteArray("x\t0308001\n") << u"a.tsv"_qs << QString() << u"0308001"_qs
-                          << u"第 2 列（B 列，表头“0308001”）"_qs;
+                          << u"第 2 列（B 列，第 1 行为“0308001”）"_qs;
     QTest::newRow("tab-separated .txt with a column")
         << QByteArray("0308009\t0308001\r\n") << u"a.txt"_qs << u"2"_qs << u"0308001"_qs
-        << u"第 2 列（B 列，表头“0308001”）"_qs;
+        << u"第 2 列（B 列，第 1 行为“0308001”）"_qs;
     QTest::newRow("UTF-16 table on standard input with a column")
         << utf16(u"户号\t名\r\n0308001\t张\r\n"_qs, false) << QString() << u"户号"_qs
-        << u"户号\r\n0308001"_qs << u"第 1 列（A 列，表头“户号”）"_qs;
+        << u"户号\r\n0308001"_qs << u"第 1 列（A 列，第 1 行为“户号”）"_qs;
 }
 
 void TestLists::listKinds()
@@ -483,6 +485,11 @@ void TestLists::badWorkbooks_data()
     QTest::newRow("sheet named for a text list")
         << QByteArray("0308001") << u"a.csv"_qs << u"名单"_qs << normal
         << u"--sheet 只适用于 .xlsx 文件"_qs;
+    QByteArray altered = zipOf(workbookParts("<row r=\"1\"><c><v>1</v></c></row>"), 0);
+    altered.replace("<v>1</v>", "<v>2</v>");
+    QTest::newRow("a part whose bytes fail their check")
+        << altered << u"a.xlsx"_qs << QString() << normal
+        << u"不是有效的 .xlsx 文件（xl/worksheets/sheet1.xml 无法解压）"_qs;
     QTest::newRow("a row beyond Excel's last")
         << zipOf(workbookParts("<row r=\"1048577\"><c><v>1</v></c></row>")) << u"a.xlsx"_qs
         << QString() << normal
