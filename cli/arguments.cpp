@@ -59,8 +59,10 @@ Arguments parseArguments(const QStringList &args)
         }
         const qsizetype eq = arg.indexOf(u'=');
         const QString name = eq < 0 ? arg : arg.first(eq);
-        if (name != u"--records" && name != u"--out" &&
-            !(name == u"--jobs" && parsed.command == Arguments::Command::Batch))
+        const bool batch = parsed.command == Arguments::Command::Batch;
+        const bool listOption = name == u"--column" || name == u"--sheet";
+        if (name != u"--records" && name != u"--out" && !(name == u"--jobs" && batch) &&
+            !(listOption && batch))
             return failed(text(cli_texts::UnknownOption).arg(name));
         QString value;
         if (eq >= 0) {
@@ -80,6 +82,10 @@ Arguments parseArguments(const QStringList &args)
             parsed.jobs = jobs;
         } else if (value.isEmpty()) {
             return failed(text(cli_texts::OptionValueEmpty).arg(name));
+        } else if (name == u"--column") {
+            parsed.column = value;
+        } else if (name == u"--sheet") {
+            parsed.sheet = value;
         } else if (name == u"--records") {
             parsed.records = value;
         } else {

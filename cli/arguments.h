@@ -16,6 +16,8 @@ struct Arguments
     int jobs = 0;    // --jobs (batch only), 1 to maxJobs(); 0: not given
     QString text;    // query: the search text
     QString list;    // batch: the list file; "-" or empty: standard input
+    QString column;  // batch: --column, the account column by header or number; empty: none
+    QString sheet;   // batch: --sheet, an .xlsx's sheet by name; empty: the first
     QString error;   // set when the line is not a valid use; the message for the user
 };
 

@@ -4,6 +4,7 @@
 #include "cli/console_host.h"
 #include "cli/terminal.h"
 #include "cli/texts.h"
+#include "lists/list_file.h"
 #include "queries/queries.h"
 #include "queries/texts.h"
 #include "records/record_fields.h"
@@ -14,7 +15,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLoggingCategory>
-#include <QStringDecoder>
 #include <QTemporaryDir>
 
 #include <filesystem>
@@ -67,21 +67,26 @@ QString native(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
-struct ListRead
+struct ListText
 {
     bool ok = false;
     QString text;
 };
 
-// The account list as UTF-8, a leading BOM skipped; from standard input for "-" or no name.
-ListRead readList(const QString &name)
+// The account list from its file, or from standard input for "-" or no name, read by the list
+// rules (Unicode or code page 936; a table's account column); a table's column taken by the
+// default rule is named on standard error.
+ListText readList(const cli::Arguments &args)
 {
+    const QString &name = args.list;
+    const bool fromStdin = name.isEmpty() || name == u"-";
+    const QString shownName = fromStdin ? text(cli_texts::StandardInput) : native(name);
     QByteArray bytes;
-    if (name.isEmpty() || name == u"-") {
+    if (fromStdin) {
         QString error;
         std::optional<QByteArray> read = cli::readStdin(error);
         if (!read) {
-            printError(text(cli_texts::ListUnreadable).arg(text(cli_texts::StandardInput), error));
+            printError(text(cli_texts::ListUnreadable).arg(shownName, error));
             return {};
         }
         bytes = std::move(*read);
@@ -101,11 +106,14 @@ ListRead readList(const QString &name)
             return {};
         }
     }
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8.decode(bytes);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    return {true, text};
+    ListRead list = readAccountList(bytes, fromStdin ? QString() : name, {args.column, args.sheet});
+    if (!list.ok) {
+        printError(text(cli_texts::ListUnreadable).arg(shownName, list.error));
+        return {};
+    }
+    if (list.table && list.columnByRule)
+        printError(text(cli_texts::ListColumnTaken).arg(list.column));
+    return {true, std::move(list.text)};
 }
 
 // Makes the output folder when it is missing, as exporters do, and says so; false (with the
@@ -188,7 +196,7 @@ int run(const cli::Arguments &args)
 
     QString listText;
     if (args.command == cli::Arguments::Command::Batch) {
-        ListRead list = readList(args.list);
+        ListText list = readList(args);
         if (!list.ok)
             return BadInput;
         listText = std::move(list.text);

@@ -8,6 +8,7 @@
 #include "snapshot/renderer.h"
 #include "ui/account_field.h"
 #include "ui/fitted_layout.h"
+#include "ui/list_drop.h"
 #include "ui/qt_translation.h"
 #include "ui/texts.h"
 #include "ui/wrapping_button.h"
@@ -128,6 +129,7 @@ Form1::Form1(const QString &appDir, QWidget *parent)
     setWindowIcon(QIcon(QString::fromUtf16(IconResource)));
     resize(ClientSizeAtStart);
     createControls();
+    takeListDrops();
     Form_Load();
 }
 
@@ -248,6 +250,29 @@ void Form1::Text1_DblClick()
     m_text1->setText(text);
 }
 
+void Form1::takeListDrops()
+{
+    // The field would take a dropped file's name as text.
+    new ListDrop(this, {m_text1}, [this](const QList<QUrl> &urls) { runDroppedList(urls); });
+}
+
+void Form1::runDroppedList(const QList<QUrl> &urls)
+{
+    if (m_busy)
+        return;
+    const DroppedList dropped = readDroppedList(urls);
+    if (!dropped.ok) {
+        showMessage(dropped.message);
+        return;
+    }
+    runCommand([this, &dropped] {
+        m_droppedList = dropped.text;
+        QueryOutcome outcome = velmora::Command1_Click(*this, m_records, m_template);
+        m_droppedList.reset();
+        return outcome;
+    });
+}
+
 void Form1::runCommand(const std::function<QueryOutcome()> &command)
 {
     if (m_busy)
@@ -356,6 +381,8 @@ QString Form1::fieldText() const
 
 QString Form1::clipboardText() const
 {
+    if (m_droppedList)
+        return *m_droppedList;
     return QGuiApplication::clipboard()->text();
 }
 

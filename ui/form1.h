@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -81,6 +82,9 @@ private:
     void layOutControls();
     void Form_Load();
     void Text1_DblClick();
+    // A list file dropped on the window runs the batch as its account column pasted would.
+    void takeListDrops();
+    void runDroppedList(const QList<QUrl> &urls);
     // Runs one command with input held off, then shows the message it ends with; a command never
     // starts inside another.
     void runCommand(const std::function<QueryOutcome()> &command);
@@ -110,6 +114,7 @@ private:
     bool m_stopRequested = false;
     std::chrono::milliseconds m_paintInterval{50};
     QElapsedTimer m_paintClock;
+    std::optional<QString> m_droppedList; // the batch's list while it runs from a dropped file
 };
 
 } // namespace velmora

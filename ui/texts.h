@@ -23,4 +23,13 @@ inline constexpr char16_t Label2[] =
 // on the next line, the reason.
 inline constexpr char16_t RecordFileUnreadable[] = u"无法读取记录文件：";
 
+// A file dropped on the window that gives no list; %1 is the file.
+inline constexpr char16_t DropSeveral[] = u"请一次只拖入一个用户编号列表文件。";
+inline constexpr char16_t DropNotFound[] = u"找不到拖入的文件：%1";
+inline constexpr char16_t DropFolder[] = u"拖入的是文件夹，不是用户编号列表文件：%1";
+inline constexpr char16_t DropNotList[] =
+    u"只能拖入 .txt、.csv、.tsv 或 .xlsx 格式的用户编号列表：%1";
+// %2 is the reason.
+inline constexpr char16_t DropUnreadable[] = u"用户编号列表无法读取：%1\n%2";
+
 } // namespace velmora::ui_texts

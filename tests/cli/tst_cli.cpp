@@ -100,6 +100,9 @@ void TestCli::usageErrors_data()
     QTest::newRow("jobs far above four per core")
         << QStringList{u"batch"_qs, u"--jobs"_qs, u"100000"_qs};
     QTest::newRow("batch with two lists") << QStringList{u"batch"_qs, u"a.txt"_qs, u"b.txt"_qs};
+    QTest::newRow("list options given to query")
+        << QStringList{u"query"_qs, u"--column"_qs, u"1"_qs, u"0308"_qs};
+    QTest::newRow("empty column") << QStringList{u"batch"_qs, u"--column="_qs};
 }
 
 void TestCli::usageErrors()

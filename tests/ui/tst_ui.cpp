@@ -5,9 +5,12 @@
 #include "records/record_fields.h"
 #include "snapshot/jpeg_writer.h"
 #include "snapshot/renderer.h"
+#include "tests/support/cp936_encoder.h"
 #include "tests/support/files.h"
 #include "tests/support/jpeg_header.h"
+#include "lists/xlsx.h"
 #include "ui/form1.h"
+#include "ui/texts.h"
 #include "ui/wrapping_button.h"
 
 #include <QApplication>
@@ -20,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -230,6 +234,9 @@ private slots:
     void textsFitTheirControls();
     void pasteGesture_data();
     void pasteGesture();
+    void dropListFile_data();
+    void dropListFile();
+    void dropDuringCommand();
     void queryEndToEnd_data();
     void queryEndToEnd();
     void batchEndToEnd();
@@ -545,6 +552,127 @@ void TestUi::pasteGesture()
     // Through the window system's input path, as the user's double-click comes.
     QTest::mouseDClick(m_form->windowHandle(), Qt::LeftButton, {}, text1->geometry().center());
     QCOMPARE(text1->text(), fieldAfter);
+}
+
+namespace {
+
+// Drops the files on the window the way the window system hands a drop over: an enter, then
+// the drop itself.
+void dropFiles(QWidget &window, const QStringList &paths)
+{
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const QString &path : paths)
+        urls.append(QUrl::fromLocalFile(path));
+    mime.setUrls(urls);
+    const QPointF at(window.width() / 2.0, window.height() - 4.0);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&window, &enter);
+    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&window, &drop);
+}
+
+QByteArray listFixture(const QString &name)
+{
+    QFile file(u":/lists/"_s + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList dropRecords()
+{
+    return {recordLine(1, u"0308001"_s), recordLine(2, u"0308002"_s), QString(),
+            recordLine(3, u"0308003"_s)};
+}
+
+} // namespace
+
+void TestUi::dropListFile_data()
+{
+    QTest::addColumn<QStringList>("names"); // written in the application directory; "dir/" a folder
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message"); // the message box's text, or its start
+    QTest::addColumn<QStringList>("pictures");
+
+    const QString summary = u"执行完成，共找到2条/共3条！"_s;
+    const QStringList two{u"0308001.jpg"_s, u"0308003.jpg"_s};
+    QByteArray utf16le("\xFF\xFE");
+    for (const QChar c : u"0308001\r\n0308003\r\n"_s)
+        utf16le.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+    QTest::newRow("UTF-16 .txt") << QStringList{u"list.txt"_s} << utf16le << summary << two;
+    QTest::newRow("code page 936 .csv")
+        << QStringList{u"名单.csv"_s}
+        << *test::encodeCp936(u"姓名,户号\r\n张三,0308001\r\n李四,0308003\r\n"_s) << summary << two;
+    QTest::newRow(".xlsx with numbers formatted 0000000")
+        << QStringList{u"accounts.xlsx"_s} << listFixture(u"accounts-numbers.xlsx"_s) << summary
+        << two;
+    QTest::newRow("two files") << QStringList{u"a.txt"_s, u"b.txt"_s} << QByteArray("0308001")
+                               << u"请一次只拖入一个用户编号列表文件。"_s << QStringList();
+    QTest::newRow("a folder") << QStringList{u"lists/"_s} << QByteArray()
+                              << u"拖入的是文件夹，不是用户编号列表文件："_s << QStringList();
+    QTest::newRow("not a list file")
+        << QStringList{u"list.doc"_s} << QByteArray("0308001")
+        << u"只能拖入 .txt、.csv、.tsv 或 .xlsx 格式"_s << QStringList();
+    QTest::newRow("a damaged .xlsx") << QStringList{u"accounts.xlsx"_s} << QByteArray("0308001\r\n")
+                                     << u"用户编号列表无法读取："_s << QStringList();
+}
+
+void TestUi::dropListFile()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+    QFETCH(QStringList, pictures);
+    if (names.first().endsWith(u".xlsx") && !pictures.isEmpty() && !canReadXlsx())
+        QSKIP("this build reads no .xlsx");
+    QVERIFY(writeRecordFile(m_dir->path(), dropRecords()));
+    const QDir dir(m_dir->path());
+    QStringList paths;
+    for (const QString &name : names) {
+        paths.append(dir.filePath(name));
+        QVERIFY(name.endsWith(u'/') ? dir.mkpath(name) : test::writeBytes(paths.last(), bytes));
+    }
+    // The clipboard holds another list: a drop takes the file's, never this one.
+    QGuiApplication::clipboard()->setText(u"0308002\n"_s);
+    QVERIFY(openWindow(m_dir->path()));
+
+    MessageBoxCatcher catcher;
+    dropFiles(*m_form, paths);
+    QTRY_COMPARE(catcher.seen.size(), 1);
+    const MessageBoxCatcher::Seen &box = catcher.seen.first();
+    QCOMPARE(box.title, u"Velmora"_s);
+    QVERIFY2(box.text.startsWith(message), qPrintable(box.text));
+    QCOMPARE(dir.entryList({u"*.jpg"_s}), pictures);
+    if (!pictures.isEmpty()) {
+        QCOMPARE(m_form->windowTitle(), message);
+        QVERIFY(isJpegOfCanvasSize(dir.filePath(pictures.last())));
+    } else {
+        QCOMPARE(m_form->windowTitle(), QString::fromUtf16(ui_texts::WindowTitle));
+    }
+}
+
+// A drop while the batch runs is input, and the window takes none then.
+void TestUi::dropDuringCommand()
+{
+    QVERIFY(writeRecordFile(m_dir->path(), dropRecords()));
+    const QDir dir(m_dir->path());
+    QVERIFY(test::writeBytes(dir.filePath(u"list.txt"_s), "0308002\r\n"));
+    QVERIFY(openWindow(m_dir->path()));
+    QGuiApplication::clipboard()->setText(u"0308001\n"_s);
+    bool dropped = false;
+    connect(m_form.get(), &QWidget::windowTitleChanged, m_form.get(), [&] {
+        if (!dropped && m_form->isBusy()) {
+            dropped = true;
+            dropFiles(*m_form, {dir.filePath(u"list.txt"_s)});
+        }
+    });
+    MessageBoxCatcher catcher;
+    QTest::mouseClick(control(*m_form, "Command1"), Qt::LeftButton);
+    QTRY_COMPARE(catcher.seen.size(), 1);
+    // A drop handed on would be run from the event loop, and would show its own message.
+    QCoreApplication::processEvents();
+    QVERIFY(dropped);
+    QCOMPARE(catcher.seen.size(), 1);
+    QCOMPARE(dir.entryList({u"*.jpg"_s}), QStringList{u"0308001.jpg"_s});
 }
 
 void TestUi::queryEndToEnd_data()

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <functional>
+
+namespace velmora {
+
+// One cell of a table, as a reader hands it on: row and column count from 0, rows in order.
+// Returns false to stop the reading early.
+using CellSink = std::function<bool(qsizetype row, qsizetype column, const QString &cell)>;
+
+// Reads a delimited text (CSV, TSV, a tab-separated paste) cell by cell. The delimiter is the
+// tab when the first line holds more tabs than commas, else the comma. Quoting follows RFC 4180:
+// a cell that starts with a double quote runs to the next lone double quote, "" inside stands for
+// one, and delimiters and line breaks inside belong to the cell. Rows end at CR LF, LF or CR;
+// the break after the last row opens no row of its own. Empty cells are handed on too.
+void scanDelimitedText(QStringView text, const CellSink &sink);
+
+// The column letters Excel shows for a column counted from 0: 0 -> "A", 26 -> "AA".
+QString columnLetters(qsizetype column);
+
+// A cell as one entry on one line: each line break in it (CR LF, CR or LF) becomes U+21B5,
+// which keeps the row numbering whole and fails the entry test like the cell's break would.
+QString cellAsLine(const QString &cell);
+
+// A table source: reads its table, handing on every cell; false with the reason when it cannot.
+// It may be read more than once.
+using TableScan = std::function<bool(const CellSink &sink, QString &error)>;
+
+struct ColumnChoice
+{
+    bool ok = false;
+    QString text;          // one line per row (CR LF between), the column's cell on its row's line
+    qsizetype column = -1; // from 0
+    QString header;        // the column's cell in the first row
+    QString error;
+};
+
+// Makes a table's account column into the text the batch takes as pasted, so that line k of it
+// is row k. spec is "" (the header 用户编号, 户号 or 账号, else the first column in which most
+// non-empty cells pass the entry test), a header text (compared with blanks trimmed), or a
+// column number from 1.
+ColumnChoice chooseAccountColumn(const TableScan &scan, const QString &spec);
+
+} // namespace velmora

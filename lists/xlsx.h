@@ -1,0 +1,53 @@
+#pragma once
+
+#include "lists/number_format.h"
+#include "lists/table.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace velmora {
+
+// What an .xlsx may unpack to, at most: the parts read (workbook, its relations, shared strings,
+// styles and one pass over the sheet) together, and at most ratio times the packed file. A zip
+// bomb stops at the bound, whatever its headers claim.
+struct XlsxLimits
+{
+    qint64 maxUnpackedBytes = 200 * 1024 * 1024;
+    qint64 maxRatio = 100;
+};
+
+// True when this build reads .xlsx files: it has the zip library. Without it, open() says so.
+bool canReadXlsx();
+
+// One sheet of an .xlsx workbook, opened from the file's bytes (which it keeps). Cells come as
+// they show: shared and inline strings as they are (rich-text runs joined, phonetic guides left
+// out), numbers through numberCellText, booleans as TRUE/FALSE, errors as their text; a formula
+// gives its cached value. Empty cells are not handed on.
+class XlsxSheet
+{
+public:
+    ~XlsxSheet();
+
+    // The first sheet, or the one named sheetName. Null with the reason in error when the bytes
+    // are no readable workbook, the sheet is missing, or a bound of limits is crossed.
+    static std::unique_ptr<XlsxSheet> open(const QByteArray &bytes, const QString &sheetName,
+                                           QString &error, const XlsxLimits &limits = {});
+
+    QString name() const;
+
+    // Streams the sheet's cells to sink, in bounded memory whatever its size; false with the
+    // reason when the sheet is damaged or too large. May be called again.
+    bool scan(const CellSink &sink, QString &error);
+
+private:
+    struct Data;
+    explicit XlsxSheet(std::unique_ptr<Data> data);
+    std::unique_ptr<Data> d;
+};
+
+} // namespace velmora
