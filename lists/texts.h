@@ -14,8 +14,6 @@ inline constexpr char16_t XlsxRowBeyond[] = u"%1 中的行号 %2 超出 Excel �
 inline constexpr char16_t XlsxColumnBeyond[] = u"%1 中的单元格 %2 超出 Excel 的 XFD 列";
 inline constexpr char16_t XlsxTooLarge[] =
     u"解压后的内容超过上限（%1 MB，且不超过压缩文件大小的 %2 倍），不予读取：可能是压缩炸弹";
-inline constexpr char16_t XlsxUnavailable[] =
-    u"此版本不能读取 .xlsx 文件（缺少 zip 库），请在 Excel 中另存为 CSV 后再试";
 inline constexpr char16_t NoSheets[] = u"工作簿中没有工作表";
 inline constexpr char16_t SheetMissing[] = u"工作簿中没有名为“%1”的工作表（有：%2）";
 inline constexpr char16_t SheetWithoutXlsx[] = u"--sheet 只适用于 .xlsx 文件";

@@ -1,12 +1,8 @@
 #include "lists/xlsx.h"
 
 #include "lists/texts.h"
+#include "lists/zip_archive.h"
 
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
-#include <quazip/quazipfileinfo.h>
-
-#include <QBuffer>
 #include <QDir>
 #include <QHash>
 #include <QXmlStreamReader>
@@ -52,7 +48,7 @@ struct Budget
 class PartReader
 {
 public:
-    PartReader(QuaZip &zip, QString path, Budget &budget)
+    PartReader(ZipArchive &zip, QString path, Budget &budget)
         : m_zip(zip), m_path(std::move(path)), m_budget(budget)
     {
     }
@@ -60,18 +56,17 @@ public:
     // False when the part is missing (present then says so) or cannot be opened.
     bool open(bool &present)
     {
-        present = m_zip.setCurrentFile(m_path, QuaZip::csInsensitive);
+        const qsizetype index = m_zip.find(m_path);
+        present = index >= 0;
         if (!present)
             return false;
-        QuaZipFileInfo64 info;
         // The header's size is only a first check: the reading counts what really comes out.
-        if (m_zip.getCurrentFileInfo(&info) &&
-            info.uncompressedSize > quint64(m_budget.limit - m_budget.used)) {
+        if (m_zip.claimedSize(index) > m_budget.limit - m_budget.used) {
             m_budget.exceeded = true;
             return false;
         }
-        m_file = std::make_unique<QuaZipFile>(&m_zip);
-        return m_file->open(QIODevice::ReadOnly);
+        m_file = m_zip.openEntry(index);
+        return m_file != nullptr;
     }
 
     // The next token; false at the end of the part or on an error (see error()).
@@ -168,13 +163,11 @@ private:
         }
     }
 
-    // The read came back with got <= 0: the end of the part, or its failure.
+    // The read came back with got <= 0: the end of the part, or its failure. A part whose bytes
+    // are not the ones packed is damage, even when they parse: the reader says so at the end.
     void finishReading(qint64 got)
     {
-        m_readFailed = got < 0 || m_file->getZipError() != UNZ_OK;
-        // A part whose bytes are not the ones packed is damage, even when they parse.
-        m_file->close();
-        m_readFailed = m_readFailed || m_file->getZipError() != UNZ_OK;
+        m_readFailed = got < 0;
         m_ended = true;
     }
 
@@ -193,10 +186,10 @@ private:
         return true;
     }
 
-    QuaZip &m_zip;
+    ZipArchive &m_zip;
     QString m_path;
     Budget &m_budget;
-    std::unique_ptr<QuaZipFile> m_file;
+    std::unique_ptr<ZipEntryReader> m_file;
     QXmlStreamReader m_xml;
     bool m_ended = false;
     bool m_readFailed = false;
@@ -230,9 +223,7 @@ qsizetype referenceColumn(QStringView ref)
 
 struct XlsxSheet::Data
 {
-    QByteArray bytes;
-    QBuffer buffer;
-    QuaZip zip;
+    std::unique_ptr<ZipArchive> zip;
     Budget budget;
     qint64 fixedBytes = 0; // what the parts other than the sheet took
     QString name;
@@ -240,18 +231,11 @@ struct XlsxSheet::Data
     QStringList sharedStrings;
     QList<NumberFormat> cellFormats; // by the cell's style index
     bool date1904 = false;
-
-    explicit Data(const QByteArray &b) : bytes(b), buffer(&bytes), zip(&buffer) {}
 };
 
 XlsxSheet::XlsxSheet(std::unique_ptr<Data> data) : d(std::move(data)) {}
 
 XlsxSheet::~XlsxSheet() = default;
-
-bool canReadXlsx()
-{
-    return true;
-}
 
 QString XlsxSheet::name() const
 {
@@ -272,11 +256,12 @@ struct Relation
 std::unique_ptr<XlsxSheet> XlsxSheet::open(const QByteArray &bytes, const QString &sheetName,
                                            QString &error, const XlsxLimits &limits)
 {
-    auto d = std::make_unique<Data>(bytes);
+    auto d = std::make_unique<Data>();
     d->budget.limit = std::min(limits.maxUnpackedBytes, limits.maxRatio * qint64(bytes.size()));
     d->budget.ratio = limits.maxRatio;
     d->budget.maxBytes = limits.maxUnpackedBytes;
-    if (!d->zip.open(QuaZip::mdUnzip)) {
+    d->zip = ZipArchive::open(bytes);
+    if (!d->zip) {
         error = notXlsx(text(list_texts::XlsxNotZip));
         return nullptr;
     }
@@ -284,7 +269,7 @@ std::unique_ptr<XlsxSheet> XlsxSheet::open(const QByteArray &bytes, const QStrin
     // Reads one part to its end, handing each token to visit; false with error set when it is
     // missing (and required) or broken.
     const auto readPart = [&](const QString &path, bool required, const auto &visit) {
-        PartReader reader(d->zip, path, d->budget);
+        PartReader reader(*d->zip, path, d->budget);
         bool present = false;
         if (!reader.open(present)) {
             if (!present && !required)
@@ -403,7 +388,7 @@ bool XlsxSheet::scan(const CellSink &sink, QString &error)
 {
     d->budget.used = d->fixedBytes;
     d->budget.exceeded = false;
-    PartReader reader(d->zip, d->sheetPath, d->budget);
+    PartReader reader(*d->zip, d->sheetPath, d->budget);
     bool present = false;
     if (!reader.open(present)) {
         error = d->budget.exceeded ? reader.tooLarge()

@@ -21,9 +21,6 @@ struct XlsxLimits
     qint64 maxRatio = 100;
 };
 
-// True when this build reads .xlsx files: it has the zip library. Without it, open() says so.
-bool canReadXlsx();
-
 // One sheet of an .xlsx workbook, opened from the file's bytes (which it keeps). Cells come as
 // they show: shared and inline strings as they are (rich-text runs joined, phonetic guides left
 // out), numbers through numberCellText, booleans as TRUE/FALSE, errors as their text; a formula

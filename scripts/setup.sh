@@ -8,7 +8,7 @@ VELMORA_BUILD="$VELMORA_ROOT/build"
 # face the pictures are drawn in, and the X server the window's tests run in.
 VELMORA_PACKAGES=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev libturbojpeg0-dev qt6-translations-l10n libquazip1-qt6-dev
+    qt6-base-dev libturbojpeg0-dev qt6-translations-l10n libzip-dev
     fonts-arphic-gbsn00lp
     xvfb xauth
 )

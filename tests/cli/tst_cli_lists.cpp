@@ -91,8 +91,6 @@ void TestCliLists::sameAsPasted()
     QFETCH(QString, fileName);
     QFETCH(QStringList, options);
     QFETCH(QString, columnTold);
-    if (fileName.endsWith(u".xlsx") && !VELMORA_CLI_READS_XLSX)
-        QSKIP("this build reads no .xlsx");
     QVERIFY(!bytes.isEmpty());
     QVERIFY(writeBytes(path(fileName), bytes));
     const QString pasted = path(u"pasted"_qs);
@@ -143,8 +141,6 @@ void TestCliLists::badLists()
     QFETCH(QString, fileName);
     QFETCH(QStringList, options);
     QFETCH(QString, reason);
-    if (fileName.endsWith(u".xlsx") && !VELMORA_CLI_READS_XLSX)
-        QSKIP("this build reads no .xlsx");
     QVERIFY(writeBytes(path(fileName), bytes));
 
     const Run run = runCli(

@@ -2,16 +2,12 @@
 #include "lists/list_text.h"
 #include "lists/table.h"
 #include "lists/xlsx.h"
+#include "lists/zip_archive.h"
 #include "records/cp936.h"
 #include "tests/support/cp936_encoder.h"
 
-#if VELMORA_HAVE_QUAZIP
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
-#include <quazip/quazipnewinfo.h>
-#endif
+#include <zip.h>
 
-#include <QBuffer>
 #include <QFile>
 #include <QTest>
 
@@ -59,7 +55,7 @@ TableScan delimited(const QString &text)
 }
 
 // The parts a workbook of one sheet needs, its sheet's data as given; parts may be replaced or
-// added. Written with QuaZip, the way the tests make damaged and outsized workbooks.
+// added. Packed with libzip's writer, the way the tests make damaged and outsized workbooks.
 using Parts = std::map<QString, QByteArray>;
 
 Parts workbookParts(const QByteArray &sheetData, const QByteArray &sharedStrings = {},
@@ -94,34 +90,54 @@ Parts workbookParts(const QByteArray &sheetData, const QByteArray &sharedStrings
     return parts;
 }
 
-// Packs the parts, deflated, or stored as they are (method 0).
-QByteArray zipOf(const Parts &parts, int method = 8)
+// Packs the parts in their order, deflated, or stored as they are (ZIP_CM_STORE); empty when
+// libzip fails.
+QByteArray zipOf(const Parts &parts, zip_int32_t method = ZIP_CM_DEFLATE)
 {
-#if !VELMORA_HAVE_QUAZIP
-    Q_UNUSED(parts);
-    Q_UNUSED(method);
-    return {};
-#else
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    QuaZip zip(&buffer);
-    if (!zip.open(QuaZip::mdCreate))
+    zip_source_t *target = zip_source_buffer_create(nullptr, 0, 0, nullptr);
+    if (!target)
         return {};
-    for (const auto &[name, content] : parts) {
-        QuaZipFile file(&zip);
-        if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(name), nullptr, 0, method) ||
-            file.write(content) != content.size())
-            return {};
-        file.close();
+    zip_source_keep(target); // the packed bytes are read from it after zip_close()
+    zip_t *zip = zip_open_from_source(target, ZIP_TRUNCATE, nullptr);
+    bool added = zip != nullptr;
+    for (auto part = parts.cbegin(); added && part != parts.cend(); ++part) {
+        zip_source_t *content =
+            zip_source_buffer(zip, part->second.constData(), zip_uint64_t(part->second.size()), 0);
+        const zip_int64_t index =
+            content ? zip_file_add(zip, part->first.toUtf8().constData(), content, ZIP_FL_ENC_UTF_8)
+                    : -1;
+        if (index < 0)
+            zip_source_free(content);
+        added = index >= 0 && zip_set_file_compression(zip, zip_uint64_t(index), method, 0) == 0;
     }
-    zip.close();
+    QByteArray bytes;
+    zip_stat_t stat;
+    if (added && zip_close(zip) == 0 && zip_source_stat(target, &stat) == 0 &&
+        zip_source_open(target) == 0) {
+        bytes.resize(qsizetype(stat.size));
+        if (zip_source_read(target, bytes.data(), stat.size) != zip_int64_t(stat.size))
+            bytes.clear();
+        zip_source_close(target);
+    } else if (zip) {
+        zip_discard(zip);
+    }
+    zip_source_free(target);
     return bytes;
-#endif
 }
 
-#define SKIP_WITHOUT_XLSX()                                                                        \
-    if (!canReadXlsx())                                                                            \
-    QSKIP("this build reads no .xlsx")
+// An entry unpacked a few bytes at a time; "error" when a read fails.
+QByteArray unpacked(ZipArchive &zip, qsizetype index)
+{
+    const std::unique_ptr<ZipEntryReader> reader = zip.openEntry(index);
+    if (!reader)
+        return "error";
+    QByteArray bytes;
+    char chunk[7];
+    qint64 got = 0;
+    while ((got = reader->read(chunk, sizeof chunk)) > 0)
+        bytes.append(chunk, got);
+    return got < 0 ? "error" : bytes;
+}
 
 QByteArray fixtureBytes(const QString &name)
 {
@@ -152,7 +168,8 @@ private slots:
     void xlsxSheets();
     void badWorkbooks_data();
     void badWorkbooks();
-    void xlsxWithoutZipLibrary();
+    void zipArchive_data();
+    void zipArchive();
     void millionRows();
 };
 
@@ -406,7 +423,6 @@ void TestLists::xlsxCells_data()
 
 void TestLists::xlsxCells()
 {
-    SKIP_WITHOUT_XLSX();
     QFETCH(QByteArray, workbook);
     QFETCH(QString, cells);
 
@@ -443,7 +459,6 @@ void TestLists::xlsxSheets_data()
 
 void TestLists::xlsxSheets()
 {
-    SKIP_WITHOUT_XLSX();
     QFETCH(QString, fixture);
     QFETCH(QString, sheet);
     QFETCH(QString, column);
@@ -508,7 +523,6 @@ void TestLists::badWorkbooks_data()
 
 void TestLists::badWorkbooks()
 {
-    SKIP_WITHOUT_XLSX();
     QFETCH(QByteArray, bytes);
     QFETCH(QString, fileName);
     QFETCH(QString, sheet);
@@ -523,20 +537,47 @@ void TestLists::badWorkbooks()
     QVERIFY(read.text.isEmpty());
 }
 
-// A build without the zip library refuses a workbook, saying why, and reads every other list.
-void TestLists::xlsxWithoutZipLibrary()
+// The zip library's face: entries listed in order and found whatever their case, each read
+// back in small chunks as it was packed; bytes that fail their CRC are a failed read.
+void TestLists::zipArchive_data()
 {
-    if (canReadXlsx())
-        QSKIP("this build reads .xlsx");
-    const ListRead read = readAccountList(fixtureBytes(u"accounts-text.xlsx"_qs), u"a.xlsx"_qs, {});
-    QVERIFY(!read.ok);
-    QVERIFY2(read.error.startsWith(u"此版本不能读取 .xlsx 文件"), qPrintable(read.error));
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("sheet"); // what xl/worksheets/sheet1.xml reads back as
+
+    const Parts parts = workbookParts("<row r=\"1\"><c><v>1</v></c></row>");
+    const QByteArray sheet = parts.at(u"xl/worksheets/sheet1.xml"_qs);
+    QByteArray altered = zipOf(parts, ZIP_CM_STORE);
+    altered.replace("<v>1</v>", "<v>2</v>");
+    QTest::newRow("deflated") << zipOf(parts) << sheet;
+    QTest::newRow("stored") << zipOf(parts, ZIP_CM_STORE) << sheet;
+    QTest::newRow("stored, a byte changed") << altered << QByteArray("error");
+}
+
+void TestLists::zipArchive()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, sheet);
+
+    const std::unique_ptr<ZipArchive> zip = ZipArchive::open(bytes);
+    QVERIFY(zip);
+    const Parts parts = workbookParts("<row r=\"1\"><c><v>1</v></c></row>");
+    QStringList names;
+    for (const auto &part : parts)
+        names.append(part.first);
+    QCOMPARE(zip->entryNames(), names);
+    QCOMPARE(zip->find(u"XL/Workbook.XML"_qs), names.indexOf(u"xl/workbook.xml"_qs));
+    QCOMPARE(zip->find(u"xl/workbook"_qs), -1);
+    const qsizetype sheetIndex = zip->find(u"xl/worksheets/sheet1.xml"_qs);
+    QCOMPARE(zip->claimedSize(sheetIndex), parts.at(u"xl/worksheets/sheet1.xml"_qs).size());
+    QCOMPARE(unpacked(*zip, sheetIndex), sheet);
+    const qsizetype stylesIndex = zip->find(u"xl/styles.xml"_qs);
+    QCOMPARE(unpacked(*zip, stylesIndex), parts.at(u"xl/styles.xml"_qs));
+    QVERIFY(!ZipArchive::open(bytes.first(bytes.size() - 10)));
 }
 
 // Excel's last row: a sheet of every row is read through, each account on its row's line.
 void TestLists::millionRows()
 {
-    SKIP_WITHOUT_XLSX();
     constexpr int Rows = 1048576;
     QByteArray sheetData =
         "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>户号</t></is></c></row>";

@@ -8,7 +8,6 @@
 #include "tests/support/cp936_encoder.h"
 #include "tests/support/files.h"
 #include "tests/support/jpeg_header.h"
-#include "lists/xlsx.h"
 #include "ui/form1.h"
 #include "ui/texts.h"
 #include "ui/wrapping_button.h"
@@ -622,8 +621,6 @@ void TestUi::dropListFile()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, message);
     QFETCH(QStringList, pictures);
-    if (names.first().endsWith(u".xlsx") && !pictures.isEmpty() && !canReadXlsx())
-        QSKIP("this build reads no .xlsx");
     QVERIFY(writeRecordFile(m_dir->path(), dropRecords()));
     const QDir dir(m_dir->path());
     QStringList paths;
