@@ -83,6 +83,15 @@ qint64 ZipArchive::claimedSize(qsizetype index) const
 
 std::unique_ptr<ZipEntryReader> ZipArchive::openEntry(qsizetype index)
 {
+    // Stored and deflated only, the methods every zip writer of workbooks uses: Debian's libzip
+    // also unpacks bzip2 and xz, the Windows build's does not, and a workbook must read the same
+    // on both.
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(m_handle->zip, zip_uint64_t(index), 0, &stat) != 0 ||
+        !(stat.valid & ZIP_STAT_COMP_METHOD) ||
+        (stat.comp_method != ZIP_CM_STORE && stat.comp_method != ZIP_CM_DEFLATE))
+        return nullptr;
     zip_file_t *file = zip_fopen_index(m_handle->zip, zip_uint64_t(index), 0);
     if (!file)
         return nullptr;

@@ -33,8 +33,8 @@ public:
     // check: what the entry really unpacks to shows in the reading.
     qint64 claimedSize(qsizetype index) const;
 
-    // A reader of entry index from its start; null when it cannot be opened (unknown method,
-    // encrypted, damaged header). The reader must not outlive the archive.
+    // A reader of entry index from its start; null when it cannot be opened: packed other than
+    // stored or deflated, encrypted, or a damaged header. The reader must not outlive the archive.
     std::unique_ptr<ZipEntryReader> openEntry(qsizetype index);
 
 private:

@@ -542,21 +542,30 @@ void TestLists::badWorkbooks()
 void TestLists::zipArchive_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QByteArray>("sheet"); // what xl/worksheets/sheet1.xml reads back as
+    QTest::addColumn<QByteArray>("sheet");  // what xl/worksheets/sheet1.xml reads back as
+    QTest::addColumn<QByteArray>("styles"); // and xl/styles.xml
 
     const Parts parts = workbookParts("<row r=\"1\"><c><v>1</v></c></row>");
     const QByteArray sheet = parts.at(u"xl/worksheets/sheet1.xml"_qs);
+    const QByteArray styles = parts.at(u"xl/styles.xml"_qs);
     QByteArray altered = zipOf(parts, ZIP_CM_STORE);
     altered.replace("<v>1</v>", "<v>2</v>");
-    QTest::newRow("deflated") << zipOf(parts) << sheet;
-    QTest::newRow("stored") << zipOf(parts, ZIP_CM_STORE) << sheet;
-    QTest::newRow("stored, a byte changed") << altered << QByteArray("error");
+    QTest::newRow("deflated") << zipOf(parts) << sheet << styles;
+    QTest::newRow("stored") << zipOf(parts, ZIP_CM_STORE) << sheet << styles;
+    QTest::newRow("stored, a byte changed") << altered << QByteArray("error") << styles;
+    // Where this libzip can pack bzip2 (Linux), the reader still refuses it, as the Windows
+    // build's libzip, which has no bzip2, does.
+    if (zip_compression_method_supported(ZIP_CM_BZIP2, 1)) {
+        QTest::newRow("bzip2, which no workbook writer uses")
+            << zipOf(parts, ZIP_CM_BZIP2) << QByteArray("error") << QByteArray("error");
+    }
 }
 
 void TestLists::zipArchive()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QByteArray, sheet);
+    QFETCH(QByteArray, styles);
 
     const std::unique_ptr<ZipArchive> zip = ZipArchive::open(bytes);
     QVERIFY(zip);
@@ -571,7 +580,7 @@ void TestLists::zipArchive()
     QCOMPARE(zip->claimedSize(sheetIndex), parts.at(u"xl/worksheets/sheet1.xml"_qs).size());
     QCOMPARE(unpacked(*zip, sheetIndex), sheet);
     const qsizetype stylesIndex = zip->find(u"xl/styles.xml"_qs);
-    QCOMPARE(unpacked(*zip, stylesIndex), parts.at(u"xl/styles.xml"_qs));
+    QCOMPARE(unpacked(*zip, stylesIndex), styles);
     QVERIFY(!ZipArchive::open(bytes.first(bytes.size() - 10)));
 }
 
