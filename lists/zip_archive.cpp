@@ -111,12 +111,8 @@ qint64 ZipEntryReader::read(char *data, qint64 maxBytes)
     // libzip compares the CRC once the last byte has come out: a failure there is the read's.
     const zip_int64_t got =
         zip_fread(m_file->file, data, zip_uint64_t(std::max<qint64>(maxBytes, 0)));
-    if (got < 0) {
-        m_failed = true;
-        m_error = QString::fromUtf8(zip_file_strerror(m_file->file));
-        return -1;
-    }
-    return qint64(got);
+    m_failed = got < 0;
+    return m_failed ? -1 : qint64(got);
 }
 
 } // namespace velmora

@@ -57,16 +57,12 @@ public:
     // of such an entry gives -1. After -1 every read gives -1.
     qint64 read(char *data, qint64 maxBytes);
 
-    // libzip's description of the last failure, for diagnostics; empty while none.
-    QString errorString() const { return m_error; }
-
 private:
     friend class ZipArchive;
     struct File;
     explicit ZipEntryReader(std::unique_ptr<File> file);
     std::unique_ptr<File> m_file;
     bool m_failed = false;
-    QString m_error;
 };
 
 } // namespace velmora
