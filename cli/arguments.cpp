@@ -59,8 +59,9 @@ Arguments parseArguments(const QStringList &args)
         }
         const qsizetype eq = arg.indexOf(u'=');
         const QString name = eq < 0 ? arg : arg.first(eq);
+        const bool batchOption = name == u"--jobs" || name == u"--report";
         if (name != u"--records" && name != u"--out" &&
-            !(name == u"--jobs" && parsed.command == Arguments::Command::Batch))
+            !(batchOption && parsed.command == Arguments::Command::Batch))
             return failed(text(cli_texts::UnknownOption).arg(name));
         QString value;
         if (eq >= 0) {
@@ -82,6 +83,8 @@ Arguments parseArguments(const QStringList &args)
             return failed(text(cli_texts::OptionValueEmpty).arg(name));
         } else if (name == u"--records") {
             parsed.records = value;
+        } else if (name == u"--report") {
+            parsed.report = value;
         } else {
             parsed.out = value;
         }

@@ -16,6 +16,7 @@ struct Arguments
     int jobs = 0;    // --jobs (batch only), 1 to maxJobs(); 0: not given
     QString text;    // query: the search text
     QString list;    // batch: the list file; "-" or empty: standard input
+    QString report;  // batch: --report, the file the report is written to; empty: none
     QString error;   // set when the line is not a valid use; the message for the user
 };
 

@@ -1,13 +1,10 @@
 // The batch's report and the words made of its rows: the CSV read back by Python's csv module,
 // as a spreadsheet would read it, and the report's path tested before a batch.
 #include "queries/batch_report.h"
+#include "tests/support/csv_reader.h"
 #include "tests/support/files.h"
 
 #include <QDir>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -43,27 +40,6 @@ const QList<EntryOutcome> &mixedRows()
     return rows;
 }
 
-// The rows Python's csv module reads from bytes (a UTF-8 BOM skipped); empty when it fails.
-QList<QStringList> readWithPython(const QByteArray &bytes, const QString &dir)
-{
-    const QString path = QDir(dir).filePath(u"report.csv"_qs);
-    if (!test::writeBytes(path, bytes))
-        return {};
-    QProcess python;
-    python.start(u"python3"_qs,
-                 {u"-c"_qs,
-                  u"import csv, json, sys\n"
-                  u"with open(sys.argv[1], encoding='utf-8-sig', newline='') as f:\n"
-                  u"    json.dump(list(csv.reader(f, strict=True)), sys.stdout)\n"_qs,
-                  path});
-    if (!python.waitForFinished() || python.exitCode() != 0)
-        return {};
-    QList<QStringList> rows;
-    for (const QJsonValue &cells : QJsonDocument::fromJson(python.readAllStandardOutput()).array())
-        rows.append(cells.toVariant().toStringList());
-    return rows;
-}
-
 } // namespace
 
 class TestBatchReport : public QObject
@@ -80,10 +56,13 @@ private slots:
 
 void TestBatchReport::csvReadBack()
 {
-    if (QStandardPaths::findExecutable(u"python3"_qs).isEmpty())
+    if (!test::haveCsvReader())
         QSKIP("python3 is not installed here");
     QTemporaryDir tmp;
-    const QList<QStringList> read = readWithPython(reportCsv(mixedRows()), tmp.path());
+    const QString path = tmp.filePath(u"report.csv"_qs);
+    QVERIFY(test::writeBytes(path, reportCsv(mixedRows())));
+    const std::optional<QList<QStringList>> read = test::readCsv(path);
+    QVERIFY(read);
     const QList<QStringList> expected{
         {u"行号"_qs, u"户号"_qs, u"结果"_qs, u"说明"_qs, u"记录数"_qs, u"截图记录行"_qs,
          u"截图"_qs},
@@ -101,7 +80,7 @@ void TestBatchReport::csvReadBack()
         {u"10"_qs, u"'\r0308\n004"_qs, u"不是户号"_qs, u"不是数字"_qs, {}, {}, {}},
         {u"11"_qs, u"0308005"_qs, u"未找到记录"_qs, {}, u"0"_qs, {}, {}},
     };
-    QCOMPARE(read, expected);
+    QCOMPARE(*read, expected);
 }
 
 void TestBatchReport::csvBytes()
