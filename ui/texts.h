@@ -23,4 +23,10 @@ inline constexpr char16_t Label2[] =
 // on the next line, the reason.
 inline constexpr char16_t RecordFileUnreadable[] = u"无法读取记录文件：";
 
+// The batch's message box: its two buttons beside OK, and the report's save dialog.
+inline constexpr char16_t CopyNoRecord[] = u"复制未找到的户号";
+inline constexpr char16_t SaveReport[] = u"保存报告…";
+inline constexpr char16_t SaveReportTitle[] = u"保存报告";
+inline constexpr char16_t ReportFilter[] = u"CSV 文件 (*.csv)";
+
 } // namespace velmora::ui_texts
