@@ -61,6 +61,7 @@ private slots:
     void batch();
     void report_data();
     void report();
+    void reportOfTheExamples();
     void missingOutputFolderIsMade_data();
     void missingOutputFolderIsMade();
     void longRecordText();
@@ -361,6 +362,45 @@ void TestCli::report()
     QCOMPARE(account[5], u"3"_qs);
     QCOMPARE(account[6], QDir::toNativeSeparators(QDir(m_out).filePath(u"0308003.jpg"_qs)));
     QCOMPARE(account[3].isEmpty(), inWay.isEmpty());
+}
+
+void TestCli::reportOfTheExamples()
+{
+    // The demo records and list the README shows the report of.
+    const QDir examples(QStringLiteral(VELMORA_EXAMPLES));
+    if (!examples.exists(u"accounts.txt"_qs) || !velmora::test::haveCsvReader())
+        QSKIP("needs the source tree's examples and python3");
+    const Run run =
+        runCli({u"batch"_qs, u"--records"_qs, examples.filePath(u"Velmora.txt"_qs), u"--out"_qs,
+                m_out, u"--report"_qs, path(u"r.csv"_qs), examples.filePath(u"accounts.txt"_qs)});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, u"执行完成，共找到16条/共61条！\n"_qs);
+    QVERIFY2(run.err.contains(u"列表共 10 项：已导出 8，未找到记录 1，不是户号 1\n"_qs),
+             qPrintable(run.err));
+    const std::optional<QList<QStringList>> rows = velmora::test::readCsv(path(u"r.csv"_qs));
+    QVERIFY(rows);
+    QStringList read;
+    for (qsizetype r = 0; r < rows->size(); ++r) {
+        const QStringList &row = rows->at(r);
+        QCOMPARE(row.size(), 7);
+        if (r > 0) // a picture's path for each one written
+            QCOMPARE(row[6].isEmpty(), row[2] != u"已导出");
+        read.append(row.mid(0, 6).join(u','));
+    }
+    const QStringList expected{
+        u"行号,户号,结果,说明,记录数,截图记录行"_qs,
+        u"1,用户编号,不是户号,不是数字,,"_qs,
+        u"2,03081659,已导出,,1,23"_qs,
+        u"3,03081759,已导出,,3,47"_qs,
+        u"4,03081895,已导出,,3,58"_qs,
+        u"5,03082210,已导出,,3,34"_qs,
+        u"6,03082392,已导出,,1,32"_qs,
+        u"7,03082465,已导出,,1,26"_qs,
+        u"8,03089999,未找到记录,,0,"_qs,
+        u"9,03082874,已导出,,2,50"_qs,
+        u"10,03082922,已导出,,2,40"_qs,
+    };
+    QCOMPARE(read, expected);
 }
 
 void TestCli::missingOutputFolderIsMade_data()

@@ -198,6 +198,8 @@ void TestUi::initTestCase()
              "the window's tests need a real window system (run them under Xvfb with xcb)");
     // The tests close windows; the test program itself goes on.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Qt's own file dialog, which a test can fill in, wherever the system has one of its own.
+    QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
 }
 
 void TestUi::init()
