@@ -312,7 +312,9 @@ QueryOutcome Command1_Click(QueryHost &host, const RecordText &records, const QI
     };
 
     QueryOutcome outcome;
-    QHash<qsizetype, PictureFailure> refusals; // by pair; the pool keeps the failed saves
+    // Every picture not written, by pair: the refused names here, the failed saves once the
+    // pool is done.
+    QMap<qsizetype, PictureFailure> failures;
     qsizetype next = 0;
     bool stopped = false;
     for (qsizetype i = 0; i <= highest; ++i) {
@@ -333,7 +335,7 @@ QueryOutcome Command1_Click(QueryHost &host, const RecordText &records, const QI
             const QString path = picturePath(dir, name);
             outcome.lastPath = QDir::toNativeSeparators(path);
             if (QString reason = refusedNameReason(name); !reason.isEmpty()) {
-                refusals.insert(next, {PictureFailure::Kind::RefusedName, i, name, outcome.lastPath,
+                failures.insert(next, {PictureFailure::Kind::RefusedName, i, name, outcome.lastPath,
                                        std::move(reason)});
                 continue;
             }
@@ -346,11 +348,6 @@ QueryOutcome Command1_Click(QueryHost &host, const RecordText &records, const QI
     pool.finish(idle);
     showLatest();
     enableButtons();
-
-    // Every picture not written, by pair: the refused names and the failed saves.
-    QMap<qsizetype, PictureFailure> failures;
-    for (auto it = refusals.cbegin(); it != refusals.cend(); ++it)
-        failures.insert(it.key(), it.value());
     for (const ExportPool::Failure &failed : pool.failures()) {
         const MatchPair &pair = pairs[failed.order];
         failures.insert(failed.order,

@@ -74,7 +74,7 @@ struct QueryOutcome
     Status status = Status::Refused;
     Refusal refusal = Refusal::None;
     qsizetype found = 0;         // batch: pairs exported; query: 1 after a match
-    qsizetype notWritten = 0;    // pictures not written
+    qsizetype notWritten = 0;    // pictures not written; a batch tries one per name, its last pair
     PictureFailure firstFailure; // the first picture not written, in pair order
     QString lastPath;            // query: the picture's path (native separators)
     QString summary;             // batch run to its end: the summary it set as the title
