@@ -218,6 +218,7 @@ int main(int argc, char **argv)
         {"floor: start + load + matching (nothing matches)", "matching_s"},
         {"floor: durable save of the remaining pictures", "saving_s"},
         {"floor", "floor_s"},
+        {"beside it: render + encode of those pictures, all cores", "drawing_s"},
         {"batch", "batch_s"},
         {"batch with its report (a separate run)", "report_s"},
         {"  record file loaded", "t_loaded_s"},

@@ -490,10 +490,16 @@ Timeline timedBatch(const QString &records, const QString &list, const QString &
     return timeline;
 }
 
-// The bytes of the pictures the batch leaves: for each name, its last pair's.
-const std::vector<QByteArray> &remainingPictures()
+// The pictures the batch leaves: for each name, its last pair's fields, and their bytes.
+struct Remaining
 {
-    static const std::vector<QByteArray> pictures = [] {
+    std::vector<RecordFields> fields;
+    std::vector<QByteArray> pictures;
+};
+
+const Remaining &remaining()
+{
+    static const Remaining all = [] {
         const MatchInput &input = matchInput(32000, 2000);
         const QList<MatchPair> pairs = matchPairs(input.records.lines(), input.entries);
         QHash<QString, qsizetype> last;
@@ -501,15 +507,45 @@ const std::vector<QByteArray> &remainingPictures()
             last.insert(input.entries[pairs[p].entry], p);
         const QImage templ = templatePicture().convertToFormat(QImage::Format_RGB888);
         JpegEncoder encoder;
-        std::vector<QByteArray> all;
+        Remaining made;
         for (const qsizetype p : std::as_const(last)) {
             const QStringView line = input.records.lines()[pairs[p].line];
-            all.push_back(encoder.encode(RenderSnapshot(shownFields(recordFieldsOf(line)), templ),
-                                         SnapshotQuality));
+            made.fields.push_back(shownFields(recordFieldsOf(line)));
+            made.pictures.push_back(
+                encoder.encode(RenderSnapshot(made.fields.back(), templ), SnapshotQuality));
         }
-        return all;
+        return made;
     }();
-    return pictures;
+    return all;
+}
+
+const std::vector<QByteArray> &remainingPictures()
+{
+    return remaining().pictures;
+}
+
+// What the cores allow at the moment: render + encode of the remaining pictures on all cores,
+// nothing saved. Not part of the floor; it shows where a busy machine's cores, not the disk,
+// bound the batch.
+double drawingOfRemaining()
+{
+    const std::vector<RecordFields> &fields = remaining().fields;
+    const QImage templ = templatePicture().convertToFormat(QImage::Format_RGB888);
+    const int threads = QThread::idealThreadCount();
+    std::atomic<size_t> next{0};
+    const auto start = Clock::now();
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&] {
+            JpegEncoder encoder;
+            for (size_t i; (i = next.fetch_add(1)) < fields.size();)
+                benchmark::DoNotOptimize(
+                    encoder.encode(RenderSnapshot(fields[i], templ), SnapshotQuality).size());
+        });
+    }
+    for (std::thread &worker : workers)
+        worker.join();
+    return secondsOf(Clock::now() - start);
 }
 
 // The disk's part of the floor: the remaining pictures' bytes written as temporaries from all
@@ -566,7 +602,8 @@ double median(std::vector<double> values)
 // The batch of 2,000 entries on all cores beside its floor and beside itself with its report,
 // each run in turn, round after round, so that every side meets the same disk: the batch; the
 // batch and its report; a list of as many entries that no line contains (start, load and
-// matching); the durable save of the remaining pictures' bytes. Each run gets a fresh folder.
+// matching); the durable save of the remaining pictures' bytes; and, beside the floor, their
+// render + encode on all cores. Each run gets a fresh folder.
 // Medians over the rounds, in seconds, and the batch's timeline. The report's cost is taken
 // within its own run (the run to its end against the batch's part of it), where the disk's moods
 // between two runs, far larger than the report, do not reach it; the separate run is shown too.
@@ -580,7 +617,7 @@ void BatchFloor(benchmark::State &state)
         nothing += QStringLiteral("0308%1\r\n").arg(i, 9, 10, QLatin1Char('0'));
     remainingPictures();
     const int rounds = int(state.range(0));
-    std::vector<double> batch, report, reportShare, matching, saving;
+    std::vector<double> batch, report, reportShare, matching, saving, drawing;
     std::vector<Timeline> timelines;
     for (auto _ : state) {
         for (int r = 0; r < rounds; ++r) {
@@ -603,6 +640,7 @@ void BatchFloor(benchmark::State &state)
                 QTemporaryDir dir;
                 saving.push_back(durableSaveOfRemaining(dir.path()));
             }
+            drawing.push_back(drawingOfRemaining());
         }
     }
     state.counters["batch_s"] = median(batch);
@@ -611,6 +649,7 @@ void BatchFloor(benchmark::State &state)
     state.counters["matching_s"] = median(matching);
     state.counters["saving_s"] = median(saving);
     state.counters["floor_s"] = median(matching) + median(saving);
+    state.counters["drawing_s"] = median(drawing);
     state.counters["pictures"] = double(remainingPictures().size());
     const auto step = [&](double Timeline::*at) {
         std::vector<double> values;
