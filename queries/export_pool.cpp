@@ -5,6 +5,7 @@
 
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 
 namespace velmora {
@@ -148,6 +149,7 @@ void ExportPool::saved(const GroupSaver::Result &result)
             ++m_failures;
             if (m_firstFailure.order < 0 || result.order < m_firstFailure.order)
                 m_firstFailure = {result.order, result.path, result.error};
+            m_failed.append({result.order, result.path, result.error});
         }
         ++m_done;
     }
@@ -170,6 +172,18 @@ ExportPool::Failure ExportPool::firstFailure() const
 {
     std::unique_lock lock(m_mutex);
     return m_firstFailure;
+}
+
+QList<ExportPool::Failure> ExportPool::failures() const
+{
+    QList<Failure> failed;
+    {
+        std::unique_lock lock(m_mutex);
+        failed = m_failed;
+    }
+    std::sort(failed.begin(), failed.end(),
+              [](const Failure &a, const Failure &b) { return a.order < b.order; });
+    return failed;
 }
 
 } // namespace velmora

@@ -4,6 +4,7 @@
 #include "snapshot/group_saver.h"
 
 #include <QImage>
+#include <QList>
 #include <QString>
 
 #include <condition_variable>
@@ -56,7 +57,8 @@ public:
     QImage takeLatestCanvas();
 
     qsizetype failureCount() const;
-    Failure firstFailure() const; // the failed picture of the lowest order
+    Failure firstFailure() const;    // the failed picture of the lowest order
+    QList<Failure> failures() const; // every failed picture, by order
 
 private:
     struct Job
@@ -87,6 +89,7 @@ private:
     QImage m_latestCanvas;
     qsizetype m_failures = 0;
     Failure m_firstFailure;
+    QList<Failure> m_failed;
 
     // Last: it reports into the members above until it is gone.
     GroupSaver m_saver;
