@@ -3,13 +3,14 @@
 #include "bench/bench_data.h"
 #include "queries/account_list.h"
 #include "queries/batch_matcher.h"
+#include "queries/picture_save.h"
 #include "queries/queries.h"
 #include "records/cp936.h"
 #include "records/record_fields.h"
 #include "records/record_text.h"
-#include "snapshot/group_saver.h"
 #include "snapshot/jpeg_writer.h"
 #include "snapshot/renderer.h"
+#include "storage/group_saver.h"
 #include "tests/support/naive_matcher.h"
 
 #include <QFile>

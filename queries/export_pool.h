@@ -1,7 +1,7 @@
 #pragma once
 
 #include "records/record_fields.h"
-#include "snapshot/group_saver.h"
+#include "storage/group_saver.h"
 
 #include <QImage>
 #include <QString>

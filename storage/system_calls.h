@@ -6,7 +6,7 @@
 // The file-system calls a durable save is made of, one function per step. This is the module's
 // one place for POSIX and Win32 calls. Every function takes '/'-separated paths, is thread-safe
 // and returns the empty text on success, otherwise the system's reason.
-namespace velmora::durable {
+namespace velmora::system_calls {
 
 // Outcome of writeNewFile().
 struct NewFile
@@ -43,4 +43,4 @@ bool removeFile(const QString &path);
 // True unless the process pid is known to have ended.
 bool processIsAlive(qint64 pid);
 
-} // namespace velmora::durable
+} // namespace velmora::system_calls

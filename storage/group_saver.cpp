@@ -1,7 +1,7 @@
-#include "snapshot/group_saver.h"
+#include "storage/group_saver.h"
 
-#include "snapshot/durable_files.h"
-#include "snapshot/texts.h"
+#include "storage/system_calls.h"
+#include "storage/texts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -90,7 +90,7 @@ void commitGroup(std::vector<Staged> &group, GroupSaver::Sync sync)
         const auto [at, fresh] = latest.try_emplace(save.path, i);
         if (!fresh) {
             save.replacedBy = at->second;
-            durable::removeFile(save.temporary);
+            system_calls::removeFile(save.temporary);
         }
     }
     std::vector<Staged *> kept;
@@ -100,7 +100,7 @@ void commitGroup(std::vector<Staged> &group, GroupSaver::Sync sync)
     }
     const auto fail = [](Staged &save, const QString &reason) {
         save.error = reason;
-        durable::removeFile(save.temporary);
+        system_calls::removeFile(save.temporary);
         save.temporary.clear();
     };
 
@@ -110,18 +110,18 @@ void commitGroup(std::vector<Staged> &group, GroupSaver::Sync sync)
             const QString folder = folderOf(save->path);
             auto at = synced.find(folder);
             if (at == synced.end())
-                at = synced.emplace(folder, durable::syncFileSystem(folder)).first;
+                at = synced.emplace(folder, system_calls::syncFileSystem(folder)).first;
             if (!at->second.isEmpty())
-                fail(*save, QString::fromUtf16(snapshot_texts::SyncFailed).arg(at->second));
+                fail(*save, QString::fromUtf16(storage_texts::SyncFailed).arg(at->second));
         }
     } else {
         std::vector<QString> reasons(kept.size());
         inParallel(qsizetype(kept.size()), [&](qsizetype i) {
-            reasons[size_t(i)] = durable::syncFileData(kept[size_t(i)]->temporary);
+            reasons[size_t(i)] = system_calls::syncFileData(kept[size_t(i)]->temporary);
         });
         for (size_t i = 0; i < kept.size(); ++i) {
             if (!reasons[i].isEmpty())
-                fail(*kept[i], QString::fromUtf16(snapshot_texts::SyncFailed).arg(reasons[i]));
+                fail(*kept[i], QString::fromUtf16(storage_texts::SyncFailed).arg(reasons[i]));
         }
     }
 
@@ -130,18 +130,18 @@ void commitGroup(std::vector<Staged> &group, GroupSaver::Sync sync)
     for (Staged *save : kept) {
         if (save->temporary.isEmpty())
             continue;
-        if (const QString reason = durable::replaceFile(save->temporary, save->path);
+        if (const QString reason = system_calls::replaceFile(save->temporary, save->path);
             !reason.isEmpty()) {
-            fail(*save, QString::fromUtf16(snapshot_texts::RenameFailed).arg(reason));
+            fail(*save, QString::fromUtf16(storage_texts::RenameFailed).arg(reason));
             continue;
         }
         save->temporary.clear();
         renamed[folderOf(save->path)].push_back(save);
     }
     for (const auto &[folder, saves] : renamed) {
-        if (const QString reason = durable::syncFolder(folder); !reason.isEmpty()) {
+        if (const QString reason = system_calls::syncFolder(folder); !reason.isEmpty()) {
             for (Staged *save : saves)
-                save->error = QString::fromUtf16(snapshot_texts::FolderSyncFailed).arg(reason);
+                save->error = QString::fromUtf16(storage_texts::FolderSyncFailed).arg(reason);
         }
     }
     for (Staged &save : group) {
@@ -206,16 +206,16 @@ void GroupSaver::stage(qsizetype slot, const QByteArray &bytes)
     QString reason;
     for (int attempt = 0; attempt < NameAttempts; ++attempt) {
         const QString temporary = folder.filePath(temporaryName());
-        const durable::NewFile written = durable::writeNewFile(temporary, bytes);
-        if (written.status == durable::NewFile::Status::Written) {
+        const system_calls::NewFile written = system_calls::writeNewFile(temporary, bytes);
+        if (written.status == system_calls::NewFile::Status::Written) {
             resolve(slot, State::Staged, temporary, {});
             return;
         }
-        if (written.status == durable::NewFile::Status::Failed) {
+        if (written.status == system_calls::NewFile::Status::Failed) {
             reason = written.reason;
             break;
         }
-        reason = QString::fromUtf16(snapshot_texts::TemporaryNamesTaken);
+        reason = QString::fromUtf16(storage_texts::TemporaryNamesTaken);
     }
     resolve(slot, State::Failed, {}, reason);
 }
@@ -317,8 +317,8 @@ void GroupSaver::removeStaleTemporaries(const QString &folder)
             continue;
         bool valid = false;
         const qint64 pid = match.captured(1).toLongLong(&valid);
-        if (valid && pid != self && !durable::processIsAlive(pid))
-            durable::removeFile(dir.filePath(name));
+        if (valid && pid != self && !system_calls::processIsAlive(pid))
+            system_calls::removeFile(dir.filePath(name));
     }
 }
 

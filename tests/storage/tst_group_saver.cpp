@@ -1,6 +1,6 @@
 // The batch's durable saver: the order of one name's saves, what a failure reports, and which
 // leftover temporaries it clears away.
-#include "snapshot/group_saver.h"
+#include "storage/group_saver.h"
 #include "tests/support/files.h"
 
 #include <QCoreApplication>

@@ -1,0 +1,17 @@
+#pragma once
+
+// The texts of the storage module, exactly as the user sees them (%1, %2 as QString::arg fills
+// them). Each is a reason alone: the caller names the path.
+
+namespace velmora::storage_texts {
+
+inline constexpr char16_t WriteCutShort[] = u"只写入了 %1 / %2 字节";
+inline constexpr char16_t NotSupported[] = u"不支持";
+
+// Why a file did not reach the disk whole.
+inline constexpr char16_t SyncFailed[] = u"写入磁盘失败：%1";
+inline constexpr char16_t RenameFailed[] = u"临时文件无法改名到位：%1";
+inline constexpr char16_t FolderSyncFailed[] = u"文件夹写入磁盘失败：%1";
+inline constexpr char16_t TemporaryNamesTaken[] = u"临时文件名都已被占用";
+
+} // namespace velmora::storage_texts
