@@ -1,12 +1,11 @@
 #include "storage/group_saver.h"
 
+#include "storage/save_run.h"
 #include "storage/system_calls.h"
 #include "storage/texts.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <atomic>
@@ -21,25 +20,9 @@ namespace {
 // from 16 threads).
 constexpr int SyncThreads = 16;
 
-// A file that cannot be created under a name that is free when it was chosen is retried under
-// the next name this often.
+// A temporary's name that is taken (a file no run of ours made) is passed over for the next
+// this often.
 constexpr int NameAttempts = 16;
-
-std::atomic<quint64> nextTemporary{0};
-
-QString temporaryName()
-{
-    return QStringLiteral(".velmora-%1-%2.tmp")
-        .arg(QCoreApplication::applicationPid())
-        .arg(nextTemporary.fetch_add(1));
-}
-
-const QRegularExpression &temporaryPattern()
-{
-    static const QRegularExpression pattern(
-        QStringLiteral("^\\.velmora-([0-9]{1,19})-[0-9]{1,20}\\.tmp$"));
-    return pattern;
-}
 
 QString folderOf(const QString &path)
 {
@@ -130,9 +113,10 @@ void commitGroup(std::vector<Staged> &group, GroupSaver::Sync sync)
     for (Staged *save : kept) {
         if (save->temporary.isEmpty())
             continue;
-        if (const QString reason = system_calls::replaceFile(save->temporary, save->path);
-            !reason.isEmpty()) {
-            fail(*save, QString::fromUtf16(storage_texts::RenameFailed).arg(reason));
+        if (const system_calls::Replaced replaced =
+                system_calls::replaceFile(save->temporary, save->path);
+            !replaced.reason.isEmpty()) {
+            fail(*save, QString::fromUtf16(storage_texts::RenameFailed).arg(replaced.reason));
             continue;
         }
         save->temporary.clear();
@@ -172,17 +156,7 @@ GroupSaver::~GroupSaver()
 
 qsizetype GroupSaver::announce(qsizetype order, const QString &path)
 {
-    const QString folder = QFileInfo(folderOf(path)).absoluteFilePath();
-    bool firstInFolder = false;
-    {
-        std::unique_lock lock(m_mutex);
-        if (!m_folders.contains(folder)) {
-            m_folders.insert(folder);
-            firstInFolder = true;
-        }
-    }
-    if (firstInFolder)
-        removeStaleTemporaries(folder);
+    m_run.enter(folderOf(path));
 
     Entry entry;
     entry.order = order;
@@ -202,11 +176,11 @@ void GroupSaver::stage(qsizetype slot, const QByteArray &bytes)
         std::unique_lock lock(m_mutex);
         path = m_entries.at(slot).path;
     }
-    const QDir folder(folderOf(path));
+    const QString folder = folderOf(path);
     QString reason;
     for (int attempt = 0; attempt < NameAttempts; ++attempt) {
-        const QString temporary = folder.filePath(temporaryName());
-        const system_calls::NewFile written = system_calls::writeNewFile(temporary, bytes);
+        const QString temporary = m_run.temporaryPath(folder);
+        const system_calls::NewFile written = system_calls::writeNewFile(temporary, bytes, path);
         if (written.status == system_calls::NewFile::Status::Written) {
             resolve(slot, State::Staged, temporary, {});
             return;
@@ -296,29 +270,6 @@ void GroupSaver::commitLoop()
         if (m_reported == m_announced)
             m_flushing = false;
         m_changed.notify_all();
-    }
-}
-
-bool GroupSaver::isTemporaryName(const QString &name)
-{
-    return temporaryPattern().match(name).hasMatch();
-}
-
-void GroupSaver::removeStaleTemporaries(const QString &folder)
-{
-    const QDir dir(folder);
-    const QStringList names =
-        dir.entryList({QStringLiteral(".velmora-*.tmp")},
-                      QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
-    const qint64 self = QCoreApplication::applicationPid();
-    for (const QString &name : names) {
-        const QRegularExpressionMatch match = temporaryPattern().match(name);
-        if (!match.hasMatch())
-            continue;
-        bool valid = false;
-        const qint64 pid = match.captured(1).toLongLong(&valid);
-        if (valid && pid != self && !system_calls::processIsAlive(pid))
-            system_calls::removeFile(dir.filePath(name));
     }
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "storage/save_run.h"
+
 #include <QByteArray>
-#include <QSet>
+#include <QHash> // std::hash<QString>
 #include <QString>
 
 #include <chrono>
@@ -18,12 +20,13 @@ namespace velmora {
 // Saves many files so that each is durable before it counts as written, with one sync for a
 // whole group instead of one per file.
 //
-// Each file is first written to a temporary file beside its path, named ".velmora-<pid>-<n>.tmp"
-// (hidden, and never a picture's name). A group of staged files, up to GroupLimit of them or what
-// is staged within GroupDelay of the first, is made durable at once, renamed into place in the
-// order of announcement, and then each folder is synced once; only then is each file reported as
-// written. A crash at any moment leaves every destination either its old file or the new one,
-// whole; what it leaves besides are temporaries, which the next saver into the folder removes.
+// Each file is first written to a temporary file beside its path, named by the saver's run
+// (SaveRun: a random token, and a lock in each folder that tells others the run is alive). A group
+// of staged files, up to GroupLimit of them or what is staged within GroupDelay of the first, is
+// made durable at once, renamed into place in the order of announcement, and then each folder is
+// synced once; only then is each file reported as written. A crash at any moment leaves every
+// destination either its old file or the new one, whole; what it leaves besides are its run's
+// temporaries and lock file, which the next saver into the folder removes.
 //
 // Saves of one path (compared case-insensitively, for file systems that fold case) take effect
 // in the order they were announced; saves of different paths are independent, so files may be
@@ -62,7 +65,8 @@ public:
 
     // Announces the next save to path, in order; order is the caller's number for it (passed
     // back in its Result). Returns the save's slot for stage() or abandon(). The first save into
-    // a folder removes the folder's stale temporaries first. Called from one thread at a time.
+    // a folder removes what ended runs left there (SaveRun::enter). Called from one thread at a
+    // time.
     qsizetype announce(qsizetype order, const QString &path);
     // Writes bytes to the slot's temporary file; the rest follows with its group. Any thread.
     void stage(qsizetype slot, const QByteArray &bytes);
@@ -71,12 +75,6 @@ public:
     // Commits what is staged without waiting for the groups to fill, until every save announced
     // so far is reported.
     void flush();
-
-    // True for a name this saver gives its temporaries, by any process.
-    static bool isTemporaryName(const QString &name);
-    // Removes from folder the temporaries that processes which have ended left behind; nothing
-    // else is touched: no other name, nothing but a plain file, nothing of a running process.
-    static void removeStaleTemporaries(const QString &folder);
 
 private:
     enum class State { Announced, Staged, Failed };
@@ -95,6 +93,7 @@ private:
 
     const Reporter m_report;
     const Sync m_sync;
+    SaveRun m_run;
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
@@ -102,7 +101,6 @@ private:
     std::unordered_map<QString, std::deque<qsizetype>> m_lanes; // key -> slots not yet ready
     std::deque<qsizetype> m_ready; // slots whose earlier saves of the same path are all ready
     std::chrono::steady_clock::time_point m_readySince;
-    QSet<QString> m_folders; // folders whose stale temporaries are gone
     qsizetype m_announced = 0;
     qsizetype m_reported = 0;
     bool m_flushing = false;

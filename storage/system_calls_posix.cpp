@@ -3,24 +3,15 @@
 
 #include "storage/texts.h"
 
-#include <QDir>
 #include <QFile>
 
 #include <cerrno>
-#include <csignal>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace velmora::system_calls {
-
-namespace {
-
-QString shortWrite(qint64 written, qint64 size)
-{
-    return QString::fromUtf16(storage_texts::WriteCutShort).arg(written).arg(size);
-}
-
-} // namespace
 
 namespace {
 
@@ -44,6 +35,15 @@ int openRetrying(const QByteArray &path, int flags, mode_t mode = 0)
     return fd;
 }
 
+int flockRetrying(int fd, int operation)
+{
+    int result = -1;
+    do {
+        result = ::flock(fd, operation);
+    } while (result != 0 && errno == EINTR);
+    return result;
+}
+
 // Opens path read-only with flags added and runs sync(fd) on it; the reason it failed, or empty.
 template <class Sync> QString syncOpened(const QString &path, int flags, Sync sync)
 {
@@ -57,7 +57,7 @@ template <class Sync> QString syncOpened(const QString &path, int flags, Sync sy
 
 } // namespace
 
-NewFile writeNewFile(const QString &path, const QByteArray &bytes)
+NewFile writeNewFile(const QString &path, const QByteArray &bytes, const QString &permissionsOf)
 {
     const QByteArray name = native(path);
     const int fd = openRetrying(name, O_WRONLY | O_CREAT | O_EXCL, 0666);
@@ -66,6 +66,11 @@ NewFile writeNewFile(const QString &path, const QByteArray &bytes)
             return {NewFile::Status::Exists, {}};
         return {NewFile::Status::Failed, errnoText(errno)};
     }
+    // The file it replaces keeps its permissions; one it does not gets the umask's. A mode that
+    // cannot be given (set-user-ID bits of another's file) leaves the umask's.
+    struct stat existing;
+    if (::stat(native(permissionsOf).constData(), &existing) == 0 && S_ISREG(existing.st_mode))
+        ::fchmod(fd, existing.st_mode & 07777);
     qint64 written = 0;
     QString reason;
     while (written < bytes.size()) {
@@ -77,7 +82,8 @@ NewFile writeNewFile(const QString &path, const QByteArray &bytes)
             break;
         }
         if (n == 0) {
-            reason = shortWrite(written, bytes.size());
+            reason =
+                QString::fromUtf16(storage_texts::WriteCutShort).arg(written).arg(bytes.size());
             break;
         }
         written += n;
@@ -114,16 +120,19 @@ QString syncFileSystem(const QString &folder)
 #endif
 }
 
-QString replaceFile(const QString &from, const QString &to)
+Replaced replaceFile(const QString &from, const QString &to)
 {
     if (::rename(native(from).constData(), native(to).constData()) != 0)
-        return errnoText(errno);
+        return {errnoText(errno), false};
     return {};
 }
 
-QString syncFolder(const QString &folder)
+QString syncFolder(const QString &folder, bool *flushed)
 {
-    return syncOpened(folder, O_DIRECTORY, ::fsync);
+    const QString reason = syncOpened(folder, O_DIRECTORY, ::fsync);
+    if (flushed)
+        *flushed = reason.isEmpty();
+    return reason;
 }
 
 bool removeFile(const QString &path)
@@ -131,12 +140,77 @@ bool removeFile(const QString &path)
     return ::unlink(native(path).constData()) == 0 || errno == ENOENT;
 }
 
-bool processIsAlive(qint64 pid)
+FileLock::~FileLock()
 {
-    if (pid <= 0 || pid != qint64(pid_t(pid)))
-        return false;
-    // EPERM: it exists, it is only someone else's.
-    return ::kill(pid_t(pid), 0) == 0 || errno != ESRCH;
+    close();
+}
+
+FileLock::FileLock(FileLock &&other) noexcept
+    : m_handle(std::exchange(other.m_handle, -1)), m_path(std::move(other.m_path))
+{
+}
+
+FileLock &FileLock::operator=(FileLock &&other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_handle = std::exchange(other.m_handle, -1);
+        m_path = std::move(other.m_path);
+    }
+    return *this;
+}
+
+void FileLock::close()
+{
+    if (m_handle != -1)
+        ::close(int(m_handle));
+    m_handle = -1;
+}
+
+FileLock FileLock::create(const QString &path, QString *reason)
+{
+    const QByteArray name = native(path);
+    // Another run's clean-up may take the lock between the file's creation and its locking, find
+    // it stale and remove it; the lock is then on a file no one can see, and is tried again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int fd = openRetrying(name, O_RDWR | O_CREAT | O_EXCL, 0666);
+        if (fd < 0) {
+            *reason = errnoText(errno);
+            return {};
+        }
+        struct stat status;
+        if (flockRetrying(fd, LOCK_EX) != 0 || ::fstat(fd, &status) != 0) {
+            *reason = errnoText(errno);
+            ::close(fd);
+            ::unlink(name.constData());
+            return {};
+        }
+        if (status.st_nlink > 0)
+            return FileLock(fd, path);
+        ::close(fd);
+    }
+    *reason = errnoText(ENOENT);
+    return {};
+}
+
+FileLock FileLock::tryTake(const QString &path)
+{
+    const int fd = openRetrying(native(path), O_RDONLY);
+    if (fd < 0)
+        return {};
+    if (flockRetrying(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return {};
+    }
+    return FileLock(fd, path);
+}
+
+void FileLock::removeFile()
+{
+    // Removed while still held, so no one takes a lock on a file that is going.
+    if (m_handle != -1)
+        ::unlink(native(m_path).constData());
+    close();
 }
 
 } // namespace velmora::system_calls

@@ -4,6 +4,7 @@
 #include "records/record_fields.h"
 #include "snapshot/jpeg_writer.h"
 #include "snapshot/renderer.h"
+#include "storage/save_run.h"
 #include "tests/support/files.h"
 
 #include <QDir>
@@ -115,7 +116,15 @@ void TestExportPool::blockedAtPendingLimitWhileIdleRuns()
     QVERIFY(whileSubmitting > 0);
     QVERIFY(!shown.isNull());
     QCOMPARE(pool.failureCount(), 0);
-    QVERIFY(fileBytesIn(dir.path()) == expectedFiles(Pictures, Names, templ));
+    // The pool's run holds its lock file until the pool is gone; no temporary is left.
+    std::map<QString, QByteArray> files = fileBytesIn(dir.path());
+    QCOMPARE(std::erase_if(files,
+                           [](const auto &file) {
+                               return SaveRun::isRunFileName(file.first) &&
+                                      file.first.endsWith(u".lock");
+                           }),
+             size_t(1));
+    QVERIFY(files == expectedFiles(Pictures, Names, templ));
     // What the caller shows last is the last picture.
     if (QImage last = pool.takeLatestCanvas(); !last.isNull())
         shown = last;
