@@ -29,11 +29,31 @@ QString folderOf(const QString &path)
     return QFileInfo(path).path();
 }
 
+// Links followed before a chain counts as a loop, as the system's own bound.
+constexpr int LinkHops = 40;
+
+// The file a save to path writes: path itself, or where a symbolic link at path leads, through a
+// chain of them, so that the user's link stays and the file it names is replaced (or made, when
+// the link dangles). The empty text, and *error set, for a chain that does not end.
+QString writtenPath(const QString &path, QString *error)
+{
+    QString current = path;
+    for (int hop = 0; hop < LinkHops; ++hop) {
+        const QFileInfo info(current);
+        if (!info.isSymbolicLink())
+            return current;
+        current = info.symLinkTarget();
+    }
+    *error = QString::fromUtf16(storage_texts::LinkLoop);
+    return {};
+}
+
 struct Staged
 {
     qsizetype slot = 0;
     qsizetype order = 0;
     QString path;
+    QString target;    // the file written: path, or where its symbolic link leads
     QString temporary; // empty: nothing staged (it failed before)
     QString error;
     qsizetype replacedBy = -1; // index of the later save in the group that replaces it
@@ -70,7 +90,7 @@ void commitGroup(std::vector<Staged> &group, GroupSaver::Sync sync)
         Staged &save = group[size_t(i)];
         if (save.temporary.isEmpty())
             continue;
-        const auto [at, fresh] = latest.try_emplace(save.path, i);
+        const auto [at, fresh] = latest.try_emplace(save.target, i);
         if (!fresh) {
             save.replacedBy = at->second;
             system_calls::removeFile(save.temporary);
@@ -90,7 +110,7 @@ void commitGroup(std::vector<Staged> &group, GroupSaver::Sync sync)
     if (sync == GroupSaver::Sync::FileSystem) {
         std::unordered_map<QString, QString> synced; // folder -> reason
         for (Staged *save : kept) {
-            const QString folder = folderOf(save->path);
+            const QString folder = folderOf(save->target);
             auto at = synced.find(folder);
             if (at == synced.end())
                 at = synced.emplace(folder, system_calls::syncFileSystem(folder)).first;
@@ -114,13 +134,13 @@ void commitGroup(std::vector<Staged> &group, GroupSaver::Sync sync)
         if (save->temporary.isEmpty())
             continue;
         if (const system_calls::Replaced replaced =
-                system_calls::replaceFile(save->temporary, save->path);
+                system_calls::replaceFile(save->temporary, save->target);
             !replaced.reason.isEmpty()) {
             fail(*save, QString::fromUtf16(storage_texts::RenameFailed).arg(replaced.reason));
             continue;
         }
         save->temporary.clear();
-        renamed[folderOf(save->path)].push_back(save);
+        renamed[folderOf(save->target)].push_back(save);
     }
     for (const auto &[folder, saves] : renamed) {
         if (const QString reason = system_calls::syncFolder(folder); !reason.isEmpty()) {
@@ -156,12 +176,13 @@ GroupSaver::~GroupSaver()
 
 qsizetype GroupSaver::announce(qsizetype order, const QString &path)
 {
-    m_run.enter(folderOf(path));
-
     Entry entry;
     entry.order = order;
     entry.path = path;
-    entry.key = path.toCaseFolded();
+    entry.target = writtenPath(path, &entry.error);
+    if (entry.error.isEmpty())
+        m_run.enter(folderOf(entry.target));
+    entry.key = entry.target.toCaseFolded();
     std::unique_lock lock(m_mutex);
     const qsizetype slot = m_announced++;
     m_lanes[entry.key].push_back(slot);
@@ -172,12 +193,18 @@ qsizetype GroupSaver::announce(qsizetype order, const QString &path)
 void GroupSaver::stage(qsizetype slot, const QByteArray &bytes)
 {
     QString path;
+    QString reason;
     {
         std::unique_lock lock(m_mutex);
-        path = m_entries.at(slot).path;
+        const Entry &entry = m_entries.at(slot);
+        path = entry.target;
+        reason = entry.error;
+    }
+    if (!reason.isEmpty()) { // no file to write
+        resolve(slot, State::Failed, {}, reason);
+        return;
     }
     const QString folder = folderOf(path);
-    QString reason;
     for (int attempt = 0; attempt < NameAttempts; ++attempt) {
         const QString temporary = m_run.temporaryPath(folder);
         const system_calls::NewFile written = system_calls::writeNewFile(temporary, bytes, path);
@@ -249,7 +276,7 @@ void GroupSaver::commitLoop()
             const auto at = m_entries.find(m_ready.front());
             m_ready.pop_front();
             Entry &entry = at->second;
-            group.push_back({at->first, entry.order, std::move(entry.path),
+            group.push_back({at->first, entry.order, std::move(entry.path), std::move(entry.target),
                              std::move(entry.temporary), std::move(entry.error)});
             m_entries.erase(at);
         }

@@ -28,6 +28,9 @@ namespace velmora {
 // destination either its old file or the new one, whole; what it leaves besides are its run's
 // temporaries and lock file, which the next saver into the folder removes.
 //
+// A symbolic link at a path stays: the file it leads to is replaced. An existing file's
+// permissions are kept. Every folder saved into is synced.
+//
 // Saves of one path (compared case-insensitively, for file systems that fold case) take effect
 // in the order they were announced; saves of different paths are independent, so files may be
 // staged in any order from any thread. Within one group, a save that a later save of the same
@@ -82,7 +85,8 @@ private:
     {
         qsizetype order = 0;
         QString path;
-        QString key; // the path, case-folded
+        QString target; // the file written: path, or where its symbolic link leads
+        QString key;    // the target, case-folded
         QString temporary;
         QString error;
         State state = State::Announced;

@@ -21,8 +21,8 @@ std::wstring native(const QString &path)
     if (full.startsWith(u"\\\\?\\"))
         return full.toStdWString();
     if (full.startsWith(u"\\\\")) // \\server\share\...
-        return (u"\\\\?\\UNC\\" + full.mid(2)).toStdWString();
-    return (u"\\\\?\\" + full).toStdWString();
+        return (u"\\\\?\\UNC\\"_qs + full.mid(2)).toStdWString();
+    return (u"\\\\?\\"_qs + full).toStdWString();
 }
 
 QString errorText(DWORD error)
