@@ -302,7 +302,7 @@ void GroupSync(benchmark::State &state)
         QTemporaryDir dir;
         GroupSaver saver([](const GroupSaver::Result &) {}, sync);
         for (int i = 0; i < Pictures; ++i)
-            saver.stage(saver.announce(i, dir.filePath(QStringLiteral("%1.jpg").arg(i))), bytes);
+            saver.announce(i, dir.filePath(QStringLiteral("%1.jpg").arg(i))).stage(bytes);
         saver.flush();
     }
     state.counters["s_per_picture"] =

@@ -174,7 +174,48 @@ GroupSaver::~GroupSaver()
     m_committer.join();
 }
 
-qsizetype GroupSaver::announce(qsizetype order, const QString &path)
+GroupSaver::Pending::~Pending()
+{
+    if (m_saver)
+        abandon(QString::fromUtf16(storage_texts::SaveAbandoned));
+}
+
+GroupSaver::Pending::Pending(Pending &&other) noexcept
+    : m_saver(std::exchange(other.m_saver, nullptr)), m_slot(other.m_slot)
+{
+}
+
+GroupSaver::Pending &GroupSaver::Pending::operator=(Pending &&other) noexcept
+{
+    if (this != &other) {
+        if (m_saver)
+            abandon(QString::fromUtf16(storage_texts::SaveAbandoned));
+        m_saver = std::exchange(other.m_saver, nullptr);
+        m_slot = other.m_slot;
+    }
+    return *this;
+}
+
+void GroupSaver::Pending::stage(const QByteArray &bytes)
+{
+    if (GroupSaver *saver = std::exchange(m_saver, nullptr))
+        saver->stage(m_slot, bytes);
+}
+
+void GroupSaver::Pending::abandon(const QString &reason)
+{
+    if (GroupSaver *saver = std::exchange(m_saver, nullptr))
+        saver->resolve(m_slot, State::Failed, {}, reason);
+}
+
+bool GroupSaver::waitForRoom(std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, timeout,
+                              [this] { return m_resolved - m_reported < WaitingLimit; });
+}
+
+GroupSaver::Pending GroupSaver::announce(qsizetype order, const QString &path)
 {
     Entry entry;
     entry.order = order;
@@ -187,7 +228,7 @@ qsizetype GroupSaver::announce(qsizetype order, const QString &path)
     const qsizetype slot = m_announced++;
     m_lanes[entry.key].push_back(slot);
     m_entries.emplace(slot, std::move(entry));
-    return slot;
+    return Pending(this, slot);
 }
 
 void GroupSaver::stage(qsizetype slot, const QByteArray &bytes)
@@ -221,15 +262,11 @@ void GroupSaver::stage(qsizetype slot, const QByteArray &bytes)
     resolve(slot, State::Failed, {}, reason);
 }
 
-void GroupSaver::abandon(qsizetype slot, const QString &reason)
-{
-    resolve(slot, State::Failed, {}, reason);
-}
-
 void GroupSaver::resolve(qsizetype slot, State state, QString temporary, QString error)
 {
     std::unique_lock lock(m_mutex);
     Entry &entry = m_entries.at(slot);
+    ++m_resolved;
     entry.state = state;
     entry.temporary = std::move(temporary);
     entry.error = std::move(error);

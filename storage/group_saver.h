@@ -66,15 +66,45 @@ public:
     GroupSaver(const GroupSaver &) = delete;
     GroupSaver &operator=(const GroupSaver &) = delete;
 
+    // An announced save, until it is staged or abandoned. One that is destroyed before, on any
+    // way out of its scope (an exception included), is abandoned: no save is left unresolved,
+    // and the saver's destructor never waits for one. Move-only; stage() and abandon() may be
+    // called from any thread, once.
+    class Pending
+    {
+    public:
+        Pending() = default;
+        ~Pending();
+        Pending(Pending &&other) noexcept;
+        Pending &operator=(Pending &&other) noexcept;
+        Pending(const Pending &) = delete;
+        Pending &operator=(const Pending &) = delete;
+
+        // Writes bytes to the save's temporary file; the rest follows with its group.
+        void stage(const QByteArray &bytes);
+        // The file will not be written, for reason (without the path).
+        void abandon(const QString &reason);
+
+    private:
+        friend class GroupSaver;
+        Pending(GroupSaver *saver, qsizetype slot) : m_saver(saver), m_slot(slot) {}
+
+        GroupSaver *m_saver = nullptr; // null once resolved
+        qsizetype m_slot = 0;
+    };
+
+    // Saves staged or abandoned and not yet reported that the saver holds before waitForRoom()
+    // waits: two groups, so that one fills while the one before is synced.
+    static constexpr qsizetype WaitingLimit = 2 * GroupLimit;
+
     // Announces the next save to path, in order; order is the caller's number for it (passed
-    // back in its Result). Returns the save's slot for stage() or abandon(). The first save into
-    // a folder removes what ended runs left there (SaveRun::enter). Called from one thread at a
-    // time.
-    qsizetype announce(qsizetype order, const QString &path);
-    // Writes bytes to the slot's temporary file; the rest follows with its group. Any thread.
-    void stage(qsizetype slot, const QByteArray &bytes);
-    // The slot's file will not be written, for reason (without the path). Any thread.
-    void abandon(qsizetype slot, const QString &reason);
+    // back in its Result). The first save into a folder removes what ended runs left there
+    // (SaveRun::enter). Called from one thread at a time.
+    Pending announce(qsizetype order, const QString &path);
+    // Waits up to timeout until the saver holds fewer than WaitingLimit saves waiting for their
+    // group; true when it does. A caller that announces only after it keeps the saver's memory
+    // and temporaries bounded.
+    bool waitForRoom(std::chrono::milliseconds timeout);
     // Commits what is staged without waiting for the groups to fill, until every save announced
     // so far is reported.
     void flush();
@@ -92,6 +122,7 @@ private:
         State state = State::Announced;
     };
 
+    void stage(qsizetype slot, const QByteArray &bytes);
     void resolve(qsizetype slot, State state, QString temporary, QString error);
     void commitLoop();
 
@@ -106,6 +137,7 @@ private:
     std::deque<qsizetype> m_ready; // slots whose earlier saves of the same path are all ready
     std::chrono::steady_clock::time_point m_readySince;
     qsizetype m_announced = 0;
+    qsizetype m_resolved = 0; // staged or abandoned
     qsizetype m_reported = 0;
     bool m_flushing = false;
     bool m_stopping = false;

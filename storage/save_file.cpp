@@ -12,7 +12,7 @@ SaveResult saveFile(const QString &path, const QByteArray &bytes)
         GroupSaver saver([&result](const GroupSaver::Result &saved) {
             result = {saved.error.isEmpty(), saved.error};
         });
-        saver.stage(saver.announce(0, path), bytes);
+        saver.announce(0, path).stage(bytes);
         saver.flush();
     }
     return result;

@@ -13,6 +13,7 @@ inline constexpr char16_t SyncFailed[] = u"写入磁盘失败：%1";
 inline constexpr char16_t RenameFailed[] = u"临时文件无法改名到位：%1";
 inline constexpr char16_t FolderSyncFailed[] = u"文件夹写入磁盘失败：%1";
 inline constexpr char16_t TemporaryNamesTaken[] = u"临时文件名都已被占用";
+inline constexpr char16_t SaveAbandoned[] = u"保存在写入之前中断";
 inline constexpr char16_t LinkLoop[] = u"符号链接层层相指，找不到要写入的文件";
 
 } // namespace velmora::storage_texts

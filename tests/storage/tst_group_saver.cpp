@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 
 using namespace velmora;
 
@@ -83,6 +84,7 @@ private slots:
     void failureGivesPathAndReason_data();
     void failureGivesPathAndReason();
     void temporaryHiddenPictureNot();
+    void saveDroppedUnstagedIsAbandoned();
 
 private:
     std::optional<QTemporaryDir> m_tmp;
@@ -142,23 +144,23 @@ void TestGroupSaver::lastAnnouncedSaveStays()
     Reports reports;
     {
         GroupSaver saver(reports.reporter());
-        QList<qsizetype> slotOf;
+        std::vector<GroupSaver::Pending> slotOf;
         for (qsizetype i = 0; i < saves.size(); ++i)
-            slotOf.append(saver.announce(i, QDir(dir).filePath(saves[i].section(u':', 0, 0))));
+            slotOf.push_back(saver.announce(i, QDir(dir).filePath(saves[i].section(u':', 0, 0))));
         for (qsizetype b = 0; b < barriers; ++b)
-            slotOf.append(
+            slotOf.push_back(
                 saver.announce(saves.size() + b, QDir(dir).filePath(u"barrier%1.jpg"_qs.arg(b))));
         qsizetype nextBarrier = saves.size();
         for (const int i : stageOrder) {
             if (i == Barrier) {
                 const qsizetype order = nextBarrier++;
-                saver.stage(slotOf[order], "b");
+                slotOf[size_t(order)].stage("b");
                 saver.flush();
                 QTRY_VERIFY(reports.byOrder().count(order) == 1);
             } else if (abandoned.contains(i)) {
-                saver.abandon(slotOf[i], u"given up"_qs);
+                slotOf[size_t(i)].abandon(u"given up"_qs);
             } else {
-                saver.stage(slotOf[i], saves[i].section(u':', 1).toUtf8());
+                slotOf[size_t(i)].stage(saves[i].section(u':', 1).toUtf8());
             }
         }
     }
@@ -225,11 +227,11 @@ void TestGroupSaver::failureGivesPathAndReason()
     Reports reports;
     {
         GroupSaver saver(reports.reporter());
-        QList<qsizetype> slotOf;
+        std::vector<GroupSaver::Pending> slotOf;
         for (qsizetype i = 0; i < names.size(); ++i)
-            slotOf.append(saver.announce(i, dir.filePath(names[i])));
+            slotOf.push_back(saver.announce(i, dir.filePath(names[i])));
         for (qsizetype i = 0; i < names.size(); ++i)
-            saver.stage(slotOf[i], "picture");
+            slotOf[size_t(i)].stage("picture");
     }
 
     QCOMPARE(dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name), files);
@@ -254,9 +256,9 @@ void TestGroupSaver::temporaryHiddenPictureNot()
     Reports reports;
     {
         GroupSaver saver(reports.reporter());
-        const qsizetype first = saver.announce(0, picture);
-        const qsizetype second = saver.announce(1, picture);
-        saver.stage(second, "2");
+        GroupSaver::Pending first = saver.announce(0, picture);
+        GroupSaver::Pending second = saver.announce(1, picture);
+        second.stage("2");
         // The temporary, and the run's lock file.
         const QStringList waiting = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
         QCOMPARE(waiting.size(), 2);
@@ -265,11 +267,34 @@ void TestGroupSaver::temporaryHiddenPictureNot()
             QVERIFY(!name.endsWith(u".jpg"_qs));
             QVERIFY(QFileInfo(dir.filePath(name)).isHidden());
         }
-        saver.stage(first, "1");
+        first.stage("1");
     }
     QCOMPARE(contentsOf(dir.path()), QStringList{u"a.jpg:2"_qs});
     QVERIFY(!QFileInfo(picture).isHidden());
     QCOMPARE(reports.byOrder().size(), size_t(2));
+}
+
+void TestGroupSaver::saveDroppedUnstagedIsAbandoned()
+{
+    // An exception between a save's announcement and its staging: the saver still ends, the save
+    // is reported as not written, and the later save of its name is written.
+    const QDir dir(m_tmp->path());
+    const QString picture = dir.filePath(u"a.jpg"_qs);
+    Reports reports;
+    {
+        GroupSaver saver(reports.reporter());
+        try {
+            GroupSaver::Pending first = saver.announce(0, picture);
+            throw std::runtime_error("before staging");
+        } catch (const std::runtime_error &) {
+        }
+        saver.announce(1, picture).stage("2");
+    }
+    QCOMPARE(contentsOf(dir.path()), QStringList{u"a.jpg:2"_qs});
+    const std::map<qsizetype, Reported> reported = reports.byOrder();
+    QCOMPARE(reported.size(), size_t(2));
+    QVERIFY(!reported.at(0).error.isEmpty());
+    QCOMPARE(reported.at(1).error, QString());
 }
 
 QTEST_GUILESS_MAIN(TestGroupSaver)

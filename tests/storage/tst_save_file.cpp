@@ -146,7 +146,7 @@ void TestSaveFile::pathLongerThan260Characters()
         GroupSaver saver(
             [&errors](const GroupSaver::Result &result) { errors[result.order] = result.error; });
         for (int i = 0; i < 3; ++i)
-            saver.stage(saver.announce(i, QDir(folder).filePath(u"0308%1.jpg"_qs.arg(i))), "batch");
+            saver.announce(i, QDir(folder).filePath(u"0308%1.jpg"_qs.arg(i))).stage("batch");
     }
     QCOMPARE(qsizetype(errors.size()), 3);
     for (const auto &[order, error] : errors)

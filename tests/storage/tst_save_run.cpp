@@ -46,15 +46,15 @@ int holdRun(const QString &folder)
 {
     GroupSaver saver([](const GroupSaver::Result &) {});
     const QString path = QDir(folder).filePath(u"a.jpg"_qs);
-    const qsizetype first = saver.announce(0, path);
-    const qsizetype second = saver.announce(1, path);
-    saver.stage(second, "second");
+    GroupSaver::Pending first = saver.announce(0, path);
+    GroupSaver::Pending second = saver.announce(1, path);
+    second.stage("second");
     std::fputs("ready\n", stdout);
     std::fflush(stdout);
     char line[16];
     if (!std::fgets(line, sizeof line, stdin))
         return 1;
-    saver.stage(first, "first");
+    first.stage("first");
     return 0;
 }
 
@@ -139,7 +139,7 @@ void TestSaveRun::removesOnlyWhatEndedRunsLeft()
 
     {
         GroupSaver saver([](const GroupSaver::Result &) {});
-        saver.stage(saver.announce(0, dir.filePath(u"0308001.jpg"_qs)), "picture");
+        saver.announce(0, dir.filePath(u"0308001.jpg"_qs)).stage("picture");
     }
 
     QVERIFY(QFileInfo(dir.filePath(folder + u"/inside"_qs)).isDir());
@@ -182,7 +182,7 @@ void TestSaveRun::liveRunInAnotherProcess()
 
     {
         GroupSaver saver([](const GroupSaver::Result &) {});
-        saver.stage(saver.announce(0, dir.filePath(u"b.jpg"_qs)), "ours");
+        saver.announce(0, dir.filePath(u"b.jpg"_qs)).stage("ours");
     }
 
     std::map<QString, QByteArray> expected{{u"b.jpg"_qs, "ours"}};
