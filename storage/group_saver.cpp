@@ -48,15 +48,34 @@ QString writtenPath(const QString &path, QString *error)
     return {};
 }
 
+using Clock = std::chrono::steady_clock;
+
+// A rename that another program's open file refuses is tried again, after waits that grow from
+// the first to the longest, until this long after the first refusal.
+constexpr auto HeldLimit = std::chrono::seconds(5);
+constexpr auto FirstWait = std::chrono::milliseconds(50);
+constexpr auto LongestWait = std::chrono::milliseconds(800);
+
 struct Staged
 {
     qsizetype slot = 0;
     qsizetype order = 0;
     QString path;
     QString target;    // the file written: path, or where its symbolic link leads
-    QString temporary; // empty: nothing staged (it failed before)
+    QString key;       // the target, case-folded
+    QString temporary; // empty: nothing staged (it failed before), or put in place
     QString error;
-    qsizetype replacedBy = -1; // index of the later save in the group that replaces it
+    std::vector<Staged> replaced; // earlier saves of its file, reported with its outcome
+};
+
+// A save whose rename another program's open file refused, waiting to be tried again.
+struct Held
+{
+    Staged save;
+    Clock::time_point deadline;
+    Clock::time_point next;
+    Clock::duration wait{};
+    QString reason; // the system's, from the last refusal
 };
 
 // Runs work(i) for i in [0, count) on up to SyncThreads threads.
@@ -80,78 +99,159 @@ template <class Work> void inParallel(qsizetype count, const Work &work)
         thread.join();
 }
 
-// Makes a group durable and puts it into place; sets error on every save that failed.
-void commitGroup(std::vector<Staged> &group, GroupSaver::Sync sync)
+void fail(Staged &save, const QString &reason)
+{
+    save.error = reason;
+    system_calls::removeFile(save.temporary);
+    save.temporary.clear();
+}
+
+// What one round of the committer settles: the saves to report, and those put in place whose
+// folders are still to be synced.
+struct Round
+{
+    std::vector<Staged> done;
+    std::vector<Staged> renamed;
+};
+
+// Puts save in place, or holds it for another try when another program has the file open.
+void rename(Staged &&save, Round &round, std::vector<Held> &held)
+{
+    const system_calls::Replaced replaced = system_calls::replaceFile(save.temporary, save.target);
+    if (replaced.reason.isEmpty()) {
+        save.temporary.clear();
+        round.renamed.push_back(std::move(save));
+    } else if (replaced.inUse) {
+        const Clock::time_point now = Clock::now();
+        held.push_back(
+            {std::move(save), now + HeldLimit, now + FirstWait, FirstWait, replaced.reason});
+    } else {
+        fail(save, QString::fromUtf16(storage_texts::RenameFailed).arg(replaced.reason));
+        round.done.push_back(std::move(save));
+    }
+}
+
+// Makes a group durable and puts it into place, in announcement order; a save whose file another
+// program holds joins held.
+void commitGroup(std::vector<Staged> &group, GroupSaver::Sync sync, Round &round,
+                 std::vector<Held> &held)
 {
     // A save that a later staged save of the same path replaces need not reach the disk. Only
     // the very same path: two names that differ in case are two files where case counts.
-    std::unordered_map<QString, qsizetype> latest;
+    std::unordered_map<QString, size_t> latest;
+    std::vector<qsizetype> replacedBy(group.size(), -1);
     for (qsizetype i = qsizetype(group.size()) - 1; i >= 0; --i) {
         Staged &save = group[size_t(i)];
         if (save.temporary.isEmpty())
             continue;
-        const auto [at, fresh] = latest.try_emplace(save.target, i);
+        const auto [at, fresh] = latest.try_emplace(save.target, size_t(i));
         if (!fresh) {
-            save.replacedBy = at->second;
+            replacedBy[size_t(i)] = qsizetype(at->second);
             system_calls::removeFile(save.temporary);
+            save.temporary.clear();
         }
     }
-    std::vector<Staged *> kept;
-    for (Staged &save : group) {
-        if (!save.temporary.isEmpty() && save.replacedBy < 0)
-            kept.push_back(&save);
+    std::vector<Staged> kept;
+    for (size_t i = 0; i < group.size(); ++i) {
+        if (replacedBy[i] >= 0)
+            group[size_t(replacedBy[i])].replaced.push_back(std::move(group[i]));
     }
-    const auto fail = [](Staged &save, const QString &reason) {
-        save.error = reason;
-        system_calls::removeFile(save.temporary);
-        save.temporary.clear();
-    };
+    for (size_t i = 0; i < group.size(); ++i) {
+        if (replacedBy[i] >= 0)
+            continue;
+        if (group[i].temporary.isEmpty())
+            round.done.push_back(std::move(group[i]));
+        else
+            kept.push_back(std::move(group[i]));
+    }
+    // A save still held from an earlier group is earlier than any of its file in this one: the
+    // later one replaces it (held only where the system folds case, so by the folded name).
+    for (Staged &save : kept) {
+        for (auto at = held.begin(); at != held.end();) {
+            if (at->save.key != save.key) {
+                ++at;
+                continue;
+            }
+            system_calls::removeFile(at->save.temporary);
+            at->save.temporary.clear();
+            save.replaced.push_back(std::move(at->save));
+            at = held.erase(at);
+        }
+    }
 
+    std::vector<QString> reasons(kept.size());
     if (sync == GroupSaver::Sync::FileSystem) {
         std::unordered_map<QString, QString> synced; // folder -> reason
-        for (Staged *save : kept) {
-            const QString folder = folderOf(save->target);
+        for (size_t i = 0; i < kept.size(); ++i) {
+            const QString folder = folderOf(kept[i].target);
             auto at = synced.find(folder);
             if (at == synced.end())
                 at = synced.emplace(folder, system_calls::syncFileSystem(folder)).first;
-            if (!at->second.isEmpty())
-                fail(*save, QString::fromUtf16(storage_texts::SyncFailed).arg(at->second));
+            reasons[i] = at->second;
         }
     } else {
-        std::vector<QString> reasons(kept.size());
         inParallel(qsizetype(kept.size()), [&](qsizetype i) {
-            reasons[size_t(i)] = system_calls::syncFileData(kept[size_t(i)]->temporary);
+            reasons[size_t(i)] = system_calls::syncFileData(kept[size_t(i)].temporary);
         });
-        for (size_t i = 0; i < kept.size(); ++i) {
-            if (!reasons[i].isEmpty())
-                fail(*kept[i], QString::fromUtf16(storage_texts::SyncFailed).arg(reasons[i]));
+    }
+    for (size_t i = 0; i < kept.size(); ++i) {
+        if (!reasons[i].isEmpty()) {
+            fail(kept[i], QString::fromUtf16(storage_texts::SyncFailed).arg(reasons[i]));
+            round.done.push_back(std::move(kept[i]));
+        } else {
+            rename(std::move(kept[i]), round, held);
         }
     }
+}
 
-    // In announcement order, which keeps the order of each path's saves.
-    std::unordered_map<QString, std::vector<Staged *>> renamed; // folder -> saves put in place
-    for (Staged *save : kept) {
-        if (save->temporary.isEmpty())
-            continue;
-        if (const system_calls::Replaced replaced =
-                system_calls::replaceFile(save->temporary, save->target);
-            !replaced.reason.isEmpty()) {
-            fail(*save, QString::fromUtf16(storage_texts::RenameFailed).arg(replaced.reason));
+// Tries again the held saves that are due; one still refused at its deadline fails with the
+// system's reason.
+void retryHeld(std::vector<Held> &held, Round &round)
+{
+    const Clock::time_point now = Clock::now();
+    std::vector<Held> waiting;
+    for (Held &entry : held) {
+        if (entry.next > now) {
+            waiting.push_back(std::move(entry));
             continue;
         }
-        save->temporary.clear();
-        renamed[folderOf(save->target)].push_back(save);
-    }
-    for (const auto &[folder, saves] : renamed) {
-        if (const QString reason = system_calls::syncFolder(folder); !reason.isEmpty()) {
-            for (Staged *save : saves)
-                save->error = QString::fromUtf16(storage_texts::FolderSyncFailed).arg(reason);
+        const system_calls::Replaced replaced =
+            system_calls::replaceFile(entry.save.temporary, entry.save.target);
+        if (replaced.reason.isEmpty()) {
+            entry.save.temporary.clear();
+            round.renamed.push_back(std::move(entry.save));
+        } else if (replaced.inUse && now < entry.deadline) {
+            entry.wait = std::min<Clock::duration>(entry.wait * 2, LongestWait);
+            entry.next = std::min(now + entry.wait, entry.deadline);
+            entry.reason = replaced.reason;
+            waiting.push_back(std::move(entry));
+        } else {
+            fail(entry.save,
+                 replaced.inUse
+                     ? QString::fromUtf16(storage_texts::HeldTooLong)
+                           .arg(replaced.reason)
+                           .arg(std::chrono::duration_cast<std::chrono::seconds>(HeldLimit).count())
+                     : QString::fromUtf16(storage_texts::RenameFailed).arg(replaced.reason));
+            round.done.push_back(std::move(entry.save));
         }
     }
-    for (Staged &save : group) {
-        if (save.replacedBy >= 0)
-            save.error = group[size_t(save.replacedBy)].error;
+    held = std::move(waiting);
+}
+
+// Syncs each folder that saves were put into; only then do they count as written.
+void syncFolders(Round &round)
+{
+    std::unordered_map<QString, QString> synced; // folder -> reason
+    for (Staged &save : round.renamed) {
+        const QString folder = folderOf(save.target);
+        auto at = synced.find(folder);
+        if (at == synced.end())
+            at = synced.emplace(folder, system_calls::syncFolder(folder)).first;
+        if (!at->second.isEmpty())
+            save.error = QString::fromUtf16(storage_texts::FolderSyncFailed).arg(at->second);
+        round.done.push_back(std::move(save));
     }
+    round.renamed.clear();
 }
 
 } // namespace
@@ -296,15 +396,27 @@ void GroupSaver::flush()
 
 void GroupSaver::commitLoop()
 {
+    std::vector<Held> held; // the committer's own
+    const auto nextTry = [&held] {
+        Clock::time_point next = Clock::time_point::max();
+        for (const Held &entry : held)
+            next = std::min(next, entry.next);
+        return next;
+    };
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_changed.wait(lock, [this] { return m_stopping || !m_ready.empty(); });
-        if (m_ready.empty())
+        if (held.empty())
+            m_changed.wait(lock, [this] { return m_stopping || !m_ready.empty(); });
+        else
+            m_changed.wait_until(lock, nextTry(), [this] { return !m_ready.empty(); });
+        if (m_ready.empty() && held.empty())
             return; // stopping, and everything is reported
-        // Let the group fill, up to its bounds in count and in time.
-        m_changed.wait_until(lock, m_readySince + GroupDelay, [this] {
-            return m_flushing || qsizetype(m_ready.size()) >= GroupLimit;
-        });
+        // Let the group fill, up to its bounds in count and in time; a held save that is due
+        // takes what is ready along.
+        if (!m_ready.empty())
+            m_changed.wait_until(lock, std::min(m_readySince + GroupDelay, nextTry()), [&] {
+                return m_flushing || qsizetype(m_ready.size()) >= GroupLimit;
+            });
 
         std::vector<Staged> group;
         const qsizetype count = std::min<qsizetype>(qsizetype(m_ready.size()), GroupLimit);
@@ -313,24 +425,41 @@ void GroupSaver::commitLoop()
             const auto at = m_entries.find(m_ready.front());
             m_ready.pop_front();
             Entry &entry = at->second;
-            group.push_back({at->first, entry.order, std::move(entry.path), std::move(entry.target),
-                             std::move(entry.temporary), std::move(entry.error)});
+            group.push_back({at->first,
+                             entry.order,
+                             std::move(entry.path),
+                             std::move(entry.target),
+                             std::move(entry.key),
+                             std::move(entry.temporary),
+                             std::move(entry.error),
+                             {}});
             m_entries.erase(at);
         }
         if (!m_ready.empty())
-            m_readySince = std::chrono::steady_clock::now();
+            m_readySince = Clock::now();
         lock.unlock();
 
         // Announcement order: the order of each path's saves, and of the renames.
         std::sort(group.begin(), group.end(),
                   [](const Staged &a, const Staged &b) { return a.slot < b.slot; });
 
-        commitGroup(group, m_sync);
-        for (const Staged &save : group)
-            m_report({save.order, save.path, save.error});
+        Round round;
+        commitGroup(group, m_sync, round, held);
+        retryHeld(held, round);
+        syncFolders(round);
+        qsizetype reported = 0;
+        const auto report = [&](const Staged &save, const QString &error,
+                                const auto &self) -> void {
+            m_report({save.order, save.path, error});
+            ++reported;
+            for (const Staged &earlier : save.replaced)
+                self(earlier, error, self);
+        };
+        for (const Staged &save : round.done)
+            report(save, save.error, report);
 
         lock.lock();
-        m_reported += count;
+        m_reported += reported;
         if (m_reported == m_announced)
             m_flushing = false;
         m_changed.notify_all();

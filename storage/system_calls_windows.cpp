@@ -97,6 +97,11 @@ Replaced replaceFile(const QString &from, const QString &to)
 {
     const std::wstring source = native(from);
     const std::wstring target = native(to);
+    // Windows refuses to replace a read-only file; Wine replaces it. Refused here alike, and as
+    // the file's own doing, not another program's.
+    if (const DWORD attributes = GetFileAttributesW(target.c_str());
+        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+        return {errorText(ERROR_ACCESS_DENIED), false};
     // The renamed file keeps the temporary's attributes: the picture must not stay hidden.
     if (!SetFileAttributesW(source.c_str(), FILE_ATTRIBUTE_NORMAL))
         return {lastError(), false};

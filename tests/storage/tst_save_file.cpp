@@ -2,6 +2,7 @@
 // symbolic link), and paths longer than Windows' old limit, for it and for the group saver.
 #include "storage/group_saver.h"
 #include "storage/save_file.h"
+#include "storage/system_calls.h"
 #include "tests/support/files.h"
 
 #include <QDir>
@@ -32,6 +33,7 @@ private slots:
     void symbolicLinks_data();
     void symbolicLinks();
     void pathLongerThan260Characters();
+    void folderIsSynced();
 };
 
 void TestSaveFile::keepsPermissions_data()
@@ -156,6 +158,21 @@ void TestSaveFile::pathLongerThan260Characters()
                                                  {u"03081.jpg"_qs, "batch"},
                                                  {u"03082.jpg"_qs, "batch"}};
     QVERIFY(fileBytesIn(folder) == expected);
+}
+
+void TestSaveFile::folderIsSynced()
+{
+    // What the system gives for the folder's sync: POSIX an fsync of the folder; Windows a flush
+    // of the folder's handle where its file system offers one, else the weaker promise (the
+    // header of system_calls.h), never an error.
+    QTemporaryDir tmp;
+    bool flushed = false;
+    const QString reason = system_calls::syncFolder(tmp.path(), &flushed);
+    QVERIFY2(reason.isEmpty(), qPrintable(reason));
+    qInfo("the folder's entries were %s", flushed ? "flushed" : "not flushed (not offered)");
+#ifndef Q_OS_WIN
+    QVERIFY(flushed);
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestSaveFile)
