@@ -51,8 +51,8 @@ QString writtenPath(const QString &path, QString *error)
 using Clock = std::chrono::steady_clock;
 
 // A rename that another program's open file refuses is tried again, after waits that grow from
-// the first to the longest, until this long after the first refusal.
-constexpr auto HeldLimit = std::chrono::seconds(5);
+// the first to the longest, until GroupSaver::HeldLimit after the first refusal.
+constexpr auto HeldLimit = GroupSaver::HeldLimit;
 constexpr auto FirstWait = std::chrono::milliseconds(50);
 constexpr auto LongestWait = std::chrono::milliseconds(800);
 

@@ -28,13 +28,24 @@ namespace velmora {
 // destination either its old file or the new one, whole; what it leaves besides are its run's
 // temporaries and lock file, which the next saver into the folder removes.
 //
+// On Windows the folder is synced where its file system offers a flush of the folder (NTFS does);
+// elsewhere (FAT, some network shares) the promise is weaker: a power cut just after a file was
+// reported written may leave the old file in its place, still whole, never a half-written one.
+//
 // A symbolic link at a path stays: the file it leads to is replaced. An existing file's
-// permissions are kept. Every folder saved into is synced.
+// permissions are kept.
+//
+// A rename that the system refuses because another program has the file open (a viewer, a virus
+// scanner, Explorer's preview; Windows only) is tried again after growing waits, for up to
+// HeldLimit from the first refusal, while other files go on; then the file is reported as not
+// written, with the system's reason, and its old file stays. A read-only file is not in use: it
+// fails at once.
 //
 // Saves of one path (compared case-insensitively, for file systems that fold case) take effect
 // in the order they were announced; saves of different paths are independent, so files may be
-// staged in any order from any thread. Within one group, a save that a later save of the same
-// path replaces is never renamed into place: it is reported with the later save's outcome.
+// staged in any order from any thread. A save that a later save of the same path replaces, in
+// its group or while it waits for another program, is never renamed into place: it is reported
+// with the later save's outcome.
 class GroupSaver
 {
 public:
@@ -56,6 +67,7 @@ public:
 
     static constexpr qsizetype GroupLimit = 256;
     static constexpr std::chrono::milliseconds GroupDelay{50};
+    static constexpr std::chrono::seconds HeldLimit{5};
 
     // report is called once for every announced save, on the saver's own thread, without any of
     // the saver's locks held, in order of announcement within a group.
