@@ -238,6 +238,25 @@ void retryHeld(std::vector<Held> &held, Round &round)
     held = std::move(waiting);
 }
 
+// Writes bytes to a new temporary of run beside target; its path, or the empty text and *reason.
+QString writeTemporary(SaveRun &run, const QString &target, const QByteArray &bytes,
+                       QString *reason)
+{
+    const QString folder = folderOf(target);
+    for (int attempt = 0; attempt < NameAttempts; ++attempt) {
+        const QString temporary = run.temporaryPath(folder);
+        const system_calls::NewFile written = system_calls::writeNewFile(temporary, bytes, target);
+        if (written.status == system_calls::NewFile::Status::Written)
+            return temporary;
+        if (written.status == system_calls::NewFile::Status::Failed) {
+            *reason = written.reason;
+            return {};
+        }
+    }
+    *reason = QString::fromUtf16(storage_texts::TemporaryNamesTaken);
+    return {};
+}
+
 // Syncs each folder that saves were put into; only then do they count as written.
 void syncFolders(Round &round)
 {
@@ -341,25 +360,34 @@ void GroupSaver::stage(qsizetype slot, const QByteArray &bytes)
         path = entry.target;
         reason = entry.error;
     }
-    if (!reason.isEmpty()) { // no file to write
-        resolve(slot, State::Failed, {}, reason);
-        return;
+    QString temporary;
+    if (reason.isEmpty()) // else there is no file to write
+        temporary = writeTemporary(m_run, path, bytes, &reason);
+    resolve(slot, temporary.isEmpty() ? State::Failed : State::Staged, temporary, reason);
+}
+
+GroupSaver::Result GroupSaver::saveOne(const QString &path, const QByteArray &bytes)
+{
+    SaveRun run(SaveRun::Lock::None);
+    Staged save;
+    save.path = path;
+    save.target = writtenPath(path, &save.error);
+    save.key = save.target.toCaseFolded();
+    if (save.error.isEmpty()) {
+        run.enter(folderOf(save.target));
+        save.temporary = writeTemporary(run, save.target, bytes, &save.error);
     }
-    const QString folder = folderOf(path);
-    for (int attempt = 0; attempt < NameAttempts; ++attempt) {
-        const QString temporary = m_run.temporaryPath(folder);
-        const system_calls::NewFile written = system_calls::writeNewFile(temporary, bytes, path);
-        if (written.status == system_calls::NewFile::Status::Written) {
-            resolve(slot, State::Staged, temporary, {});
-            return;
-        }
-        if (written.status == system_calls::NewFile::Status::Failed) {
-            reason = written.reason;
-            break;
-        }
-        reason = QString::fromUtf16(storage_texts::TemporaryNamesTaken);
+    std::vector<Staged> group;
+    group.push_back(std::move(save));
+    Round round;
+    std::vector<Held> held;
+    commitGroup(group, Sync::FileData, round, held);
+    while (!held.empty()) {
+        std::this_thread::sleep_until(held.front().next);
+        retryHeld(held, round);
     }
-    resolve(slot, State::Failed, {}, reason);
+    syncFolders(round);
+    return {0, path, round.done.front().error};
 }
 
 void GroupSaver::resolve(qsizetype slot, State state, QString temporary, QString error)

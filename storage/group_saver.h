@@ -117,6 +117,11 @@ public:
     // group; true when it does. A caller that announces only after it keeps the saver's memory
     // and temporaries bounded.
     bool waitForRoom(std::chrono::milliseconds timeout);
+    // Saves bytes to path as a group of one, with the same steps, rules and reasons as a saver's
+    // group, on the calling thread (no saver, no thread of its own); returns once the file is
+    // written, or has failed. Its run takes no lock (SaveRun::Lock::None). Thread-safe.
+    static Result saveOne(const QString &path, const QByteArray &bytes);
+
     // Commits what is staged without waiting for the groups to fill, until every save announced
     // so far is reported.
     void flush();

@@ -58,7 +58,7 @@ bool olderThanStaleAge(const QString &path)
 
 } // namespace
 
-SaveRun::SaveRun() : m_token(newToken()) {}
+SaveRun::SaveRun(Lock lock) : m_token(newToken()), m_lock(lock) {}
 
 SaveRun::~SaveRun()
 {
@@ -74,8 +74,10 @@ void SaveRun::enter(const QString &folder)
         return;
     removeStale(key, m_token);
     QString reason;
-    m_locks.emplace(key,
-                    system_calls::FileLock::create(QDir(key).filePath(lockName(m_token)), &reason));
+    m_locks.emplace(
+        key, m_lock == Lock::None
+                 ? system_calls::FileLock()
+                 : system_calls::FileLock::create(QDir(key).filePath(lockName(m_token)), &reason));
 }
 
 QString SaveRun::temporaryPath(const QString &folder)

@@ -24,7 +24,17 @@ public:
     // Temporaries whose run left no lock file are taken as left behind once this old.
     static constexpr std::chrono::hours StaleAge{1};
 
-    SaveRun();
+    // Whether the run takes its lock in the folders it enters.
+    enum class Lock {
+        InEachFolder,
+        // None: for a run of one file saved at once (the query's), whose temporary lives for the
+        // few milliseconds of its own save. Its lock file would cost about a tenth of the save
+        // (one more file made and removed beside it); the temporary is safe from other runs for
+        // StaleAge all the same, and a crash's leftover goes once it is that old.
+        None,
+    };
+
+    explicit SaveRun(Lock lock = Lock::InEachFolder);
     // Lets go of the locks and removes the lock files; the run's temporaries must be gone.
     ~SaveRun();
     SaveRun(const SaveRun &) = delete;
@@ -49,6 +59,7 @@ public:
 
 private:
     const QString m_token;
+    const Lock m_lock;
     std::atomic<quint64> m_next{0};
     std::mutex m_mutex;
     std::map<QString, system_calls::FileLock> m_locks; // folder (absolute) -> this run's lock
