@@ -48,17 +48,23 @@ private slots:
 
 void TestHeldFiles::heldPicture_data()
 {
-    QTest::addColumn<int>("seconds"); // how long the picture is held, from just before the batch
+    QTest::addColumn<int>("seconds");      // how long they are held, from just before the batch
+    QTest::addColumn<QStringList>("held"); // the pictures held, each there from before
     QTest::addColumn<int>("exitCode");
 
-    QTest::newRow("held 2 s: written once it is let go") << 2 << 0;
+    const QStringList one{u"0308002.jpg"_qs};
+    QTest::newRow("held 2 s: written once it is let go") << 2 << one << 0;
     QTest::newRow("held 60 s: not written, the old picture stays, the others are written")
-        << 60 << 3;
+        << 60 << one << 3;
+    // Their waits overlap: the run takes about as long as with one.
+    QTest::newRow("two held 60 s: neither written, the other one is")
+        << 60 << QStringList{u"0308001.jpg"_qs, u"0308003.jpg"_qs} << 3;
 }
 
 void TestHeldFiles::heldPicture()
 {
     QFETCH(int, seconds);
+    QFETCH(QStringList, held);
     QFETCH(int, exitCode);
 #ifndef Q_OS_WIN
     QSKIP("Another program's open file stops a rename on Windows only.");
@@ -69,12 +75,15 @@ void TestHeldFiles::heldPicture()
     QVERIFY(velmora::test::writeRecords(m_records, lines));
     const QString list = path(u"list.txt"_qs);
     QVERIFY(writeBytes(list, Accounts.join(u"\r\n").toLatin1() + "\r\n"));
-    const QString held = QDir(m_out).filePath(u"0308002.jpg"_qs);
     const QByteArray old("an earlier picture");
-    QVERIFY(writeBytes(held, old));
+    QStringList holderArgs{QString::number(seconds)};
+    for (const QString &name : held) {
+        QVERIFY(writeBytes(QDir(m_out).filePath(name), old));
+        holderArgs.append(QDir::toNativeSeparators(QDir(m_out).filePath(name)));
+    }
 
     QProcess holder;
-    holder.start(holderProgram(), {QDir::toNativeSeparators(held), QString::number(seconds)});
+    holder.start(holderProgram(), holderArgs);
     QVERIFY2(holder.waitForStarted(), qPrintable(holder.errorString()));
     QVERIFY(holder.waitForReadyRead(60000));
     QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
@@ -91,16 +100,18 @@ void TestHeldFiles::heldPicture()
     QStringList names;
     for (const auto &[name, bytes] : fileBytesIn(m_out)) {
         names.append(name);
-        if (name != QFileInfo(held).fileName() || exitCode == 0)
+        if (exitCode != 0 && held.contains(name))
+            QCOMPARE(bytes, old); // not written: the old picture, unchanged
+        else
             QVERIFY2(bytes.startsWith("\xff\xd8"), qPrintable(name)); // a new picture
     }
     // Every picture, and nothing else: no temporary, no lock file.
     QCOMPARE(names, QStringList({u"0308001.jpg"_qs, u"0308002.jpg"_qs, u"0308003.jpg"_qs}));
     if (exitCode != 0) {
-        // It gave up while the picture was still held, and says where and why.
+        // It gave up while the pictures were still held, and says where and why.
         QVERIFY(stillHeld);
-        QCOMPARE(fileBytes(held), old);
-        QVERIFY2(run.err.contains(QDir::toNativeSeparators(held)), qPrintable(run.err));
+        QVERIFY2(run.err.contains(QDir::toNativeSeparators(QDir(m_out).filePath(held.first()))),
+                 qPrintable(run.err));
     }
 }
 
