@@ -23,8 +23,10 @@ namespace velmora {
 // system folds case) take effect in submission order, so the file left for a repeated name is the
 // last submitted one's; saves of different paths run at once. No worker waits for another's
 // save: a picture whose path has earlier saves pending waits as a temporary file, not on a
-// thread. With one job rendering and encoding run in the calling thread, inside submit(). Every
-// picture is the same bytes either way: they depend on the fields and the template only.
+// thread, and one that another program holds open waits in the saver while others go on. With
+// one job rendering and encoding run in the calling thread, inside submit(). Every picture is the
+// same bytes either way: they depend on the fields and the template only. What waits is bounded
+// twice: the pictures the pool holds, and the saves the saver holds (GroupSaver::waitForRoom).
 class ExportPool
 {
 public:
