@@ -4,13 +4,14 @@
 #include "queries/account_list.h"
 #include "queries/batch_matcher.h"
 #include "queries/batch_report.h"
+#include "queries/picture_save.h"
 #include "queries/queries.h"
 #include "records/cp936.h"
 #include "records/record_fields.h"
 #include "records/record_text.h"
-#include "snapshot/group_saver.h"
 #include "snapshot/jpeg_writer.h"
 #include "snapshot/renderer.h"
+#include "storage/group_saver.h"
 #include "tests/support/naive_matcher.h"
 
 #include <QDir>
@@ -312,7 +313,7 @@ void GroupSync(benchmark::State &state)
         QTemporaryDir dir;
         GroupSaver saver([](const GroupSaver::Result &) {}, sync);
         for (int i = 0; i < Pictures; ++i)
-            saver.stage(saver.announce(i, dir.filePath(QStringLiteral("%1.jpg").arg(i))), bytes);
+            saver.announce(i, dir.filePath(QStringLiteral("%1.jpg").arg(i))).stage(bytes);
         saver.flush();
     }
     state.counters["s_per_picture"] =

@@ -1,6 +1,7 @@
 #include "queries/batch_report.h"
 
 #include "queries/texts.h"
+#include "storage/save_file.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -191,11 +192,10 @@ QString reportFileName(const QDateTime &time)
 
 QString saveReport(const QString &path, const QList<EntryOutcome> &rows)
 {
-    const QByteArray bytes = reportCsv(rows);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return text(query_texts::ReportNotSaved)
-            .arg(QDir::toNativeSeparators(path), file.errorString());
+    // Through the store, as the pictures are: atomic, durable, a replaced report's permissions
+    // and a link at its path kept.
+    if (const SaveResult saved = saveFile(path, reportCsv(rows)); !saved)
+        return text(query_texts::ReportNotSaved).arg(QDir::toNativeSeparators(path), saved.error);
     return {};
 }
 

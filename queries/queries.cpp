@@ -4,6 +4,7 @@
 #include "queries/batch_matcher.h"
 #include "queries/export_pool.h"
 #include "queries/output_names.h"
+#include "queries/picture_save.h"
 #include "queries/texts.h"
 #include "records/record_fields.h"
 #include "records/record_text.h"

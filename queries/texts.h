@@ -29,6 +29,8 @@ inline constexpr char16_t RefusedName[] = u"用户编号“%1”不能用作文�
 inline constexpr char16_t SaveFailed[] = u"截图未能保存到 %1：%2";
 // The batch: how many, the first one's path, its reason.
 inline constexpr char16_t BatchNotWritten[] = u"有 %1 张截图未保存，第一张 %2：%3";
+// What went wrong while a picture was drawn or encoded.
+inline constexpr char16_t PictureFailed[] = u"生成截图时出错：%1";
 // The system's reason.
 inline constexpr char16_t ThreadsFailed[] = u"无法启动导出线程：%1";
 
