@@ -3,21 +3,28 @@
 #include "bench/bench_data.h"
 #include "queries/account_list.h"
 #include "queries/batch_matcher.h"
+#include "queries/batch_report.h"
+#include "queries/picture_save.h"
 #include "queries/queries.h"
 #include "records/cp936.h"
 #include "records/record_fields.h"
 #include "records/record_text.h"
-#include "snapshot/group_saver.h"
 #include "snapshot/jpeg_writer.h"
 #include "snapshot/renderer.h"
+#include "storage/group_saver.h"
 #include "tests/support/naive_matcher.h"
 
+#include <QDir>
 #include <QFile>
+#include <QHash>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <map>
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -25,7 +32,12 @@
 #include <turbojpeg.h>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <unistd.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <poll.h>
+#include <sys/inotify.h>
 #endif
 
 namespace {
@@ -301,7 +313,7 @@ void GroupSync(benchmark::State &state)
         QTemporaryDir dir;
         GroupSaver saver([](const GroupSaver::Result &) {}, sync);
         for (int i = 0; i < Pictures; ++i)
-            saver.stage(saver.announce(i, dir.filePath(QStringLiteral("%1.jpg").arg(i))), bytes);
+            saver.announce(i, dir.filePath(QStringLiteral("%1.jpg").arg(i))).stage(bytes);
         saver.flush();
     }
     state.counters["s_per_picture"] =
@@ -327,6 +339,17 @@ private:
     QTemporaryDir m_dir;
 };
 
+// The pictures a batch left: one for each name written.
+qsizetype picturesLeft(const QueryOutcome &outcome)
+{
+    QSet<QString> paths;
+    for (const EntryOutcome &row : outcome.entries) {
+        if (row.result == EntryOutcome::Result::Written)
+            paths.insert(row.path);
+    }
+    return paths.size();
+}
+
 void Batch(benchmark::State &state)
 {
     const qsizetype lines = 32000;
@@ -337,9 +360,309 @@ void Batch(benchmark::State &state)
     qsizetype pictures = 0;
     const auto start = Clock::now();
     for (auto _ : state)
-        pictures += Command1_Click(host, input.records, templatePicture(), options).found;
+        pictures += picturesLeft(Command1_Click(host, input.records, templatePicture(), options));
     state.counters["pictures"] = double(pictures) / double(state.iterations());
     state.counters["s_per_picture"] = secondsOf(Clock::now() - start) / double(pictures);
+}
+
+// When each step of one batch happened, in seconds from the start of the run.
+struct Timeline
+{
+    double loaded = 0;      // the record file read
+    double firstTitle = 0;  // threads started and pairs matched: the scan begins
+    double scanEnd = 0;     // the last line scanned: every remaining picture is queued
+    double firstPlaced = 0; // the first picture renamed into place (its group is durable)
+    double lastPlaced = 0;  // the last picture renamed into place
+    double batchDone = 0;   // the batch returned
+    double done = 0;        // and its report saved, when asked for
+};
+
+// A host that notes when the scan begins and ends, writing into a folder of the caller's.
+class TimelineHost final : public QueryHost
+{
+public:
+    TimelineHost(QString clipboard, QString dir, Clock::time_point start)
+        : m_clipboard(std::move(clipboard)), m_dir(std::move(dir)), m_start(start)
+    {
+    }
+    void setTitle(const QString &) override
+    {
+        if (firstTitle == 0)
+            firstTitle = secondsOf(Clock::now() - m_start);
+    }
+    void setOuterHeightTwips(int) override {}
+    void setButtonEnabled(Button, bool) override {}
+    QString fieldText() const override { return QStringLiteral("0308"); }
+    QString clipboardText() const override { return m_clipboard; }
+    void showCanvas(const QImage &) override {}
+    QString outputDirectory() const override { return m_dir; }
+    void showProgress(qsizetype done, qsizetype total) override
+    {
+        if (done == total)
+            scanEnd = secondsOf(Clock::now() - m_start);
+    }
+
+    double firstTitle = 0;
+    double scanEnd = 0;
+
+private:
+    QString m_clipboard;
+    QString m_dir;
+    Clock::time_point m_start;
+};
+
+// Notes when files are renamed into a folder (Linux's inotify), from a thread of its own: the
+// first and the last such moment, in seconds from start. Elsewhere it notes nothing.
+class PlacementWatch
+{
+public:
+    PlacementWatch(const QString &dir, Clock::time_point start)
+    {
+#ifdef Q_OS_LINUX
+        m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (m_fd < 0 ||
+            inotify_add_watch(m_fd, QFile::encodeName(dir).constData(), IN_MOVED_TO) < 0)
+            return;
+        m_thread = std::thread([this, start] {
+            alignas(inotify_event) char buffer[64 * 1024];
+            while (!m_stop.load()) {
+                pollfd fd{m_fd, POLLIN, 0};
+                if (poll(&fd, 1, 5) <= 0)
+                    continue;
+                const double now = secondsOf(Clock::now() - start);
+                if (read(m_fd, buffer, sizeof buffer) <= 0)
+                    continue;
+                if (first == 0)
+                    first = now;
+                last = now;
+            }
+        });
+#else
+        Q_UNUSED(dir);
+        Q_UNUSED(start);
+#endif
+    }
+    ~PlacementWatch()
+    {
+        stop();
+    }
+    void stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+#ifdef Q_OS_LINUX
+        if (m_fd >= 0)
+            close(m_fd);
+        m_fd = -1;
+#endif
+    }
+
+    double first = 0;
+    double last = 0;
+
+private:
+    int m_fd = -1;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// One batch on all cores as velmora-cli runs it: the record file loaded, the batch, and, with
+// report, the report saved. dir is a fresh folder.
+Timeline timedBatch(const QString &records, const QString &list, const QString &dir, bool report)
+{
+    const auto start = Clock::now();
+    PlacementWatch watch(dir, start);
+    Timeline timeline;
+    const LoadResult loaded = loadRecordFileAt(records);
+    timeline.loaded = secondsOf(Clock::now() - start);
+    TimelineHost host(list, dir, start);
+    const QueryOutcome outcome = Command1_Click(host, loaded.text, templatePicture());
+    timeline.batchDone = secondsOf(Clock::now() - start);
+    if (report)
+        benchmark::DoNotOptimize(
+            saveReport(QDir(dir).filePath(QStringLiteral("report.csv")), outcome.entries));
+    timeline.done = secondsOf(Clock::now() - start);
+    watch.stop();
+    timeline.firstTitle = host.firstTitle;
+    timeline.scanEnd = host.scanEnd;
+    timeline.firstPlaced = watch.first;
+    timeline.lastPlaced = watch.last;
+    return timeline;
+}
+
+// The pictures the batch leaves: for each name, its last pair's fields, and their bytes.
+struct Remaining
+{
+    std::vector<RecordFields> fields;
+    std::vector<QByteArray> pictures;
+};
+
+const Remaining &remaining()
+{
+    static const Remaining all = [] {
+        const MatchInput &input = matchInput(32000, 2000);
+        const QList<MatchPair> pairs = matchPairs(input.records.lines(), input.entries);
+        QHash<QString, qsizetype> last;
+        for (qsizetype p = 0; p < pairs.size(); ++p)
+            last.insert(input.entries[pairs[p].entry], p);
+        const QImage templ = templatePicture().convertToFormat(QImage::Format_RGB888);
+        JpegEncoder encoder;
+        Remaining made;
+        for (const qsizetype p : std::as_const(last)) {
+            const QStringView line = input.records.lines()[pairs[p].line];
+            made.fields.push_back(shownFields(recordFieldsOf(line)));
+            made.pictures.push_back(
+                encoder.encode(RenderSnapshot(made.fields.back(), templ), SnapshotQuality));
+        }
+        return made;
+    }();
+    return all;
+}
+
+const std::vector<QByteArray> &remainingPictures()
+{
+    return remaining().pictures;
+}
+
+// What the cores allow at the moment: render + encode of the remaining pictures on all cores,
+// nothing saved. Not part of the floor; it shows where a busy machine's cores, not the disk,
+// bound the batch.
+double drawingOfRemaining()
+{
+    const std::vector<RecordFields> &fields = remaining().fields;
+    const QImage templ = templatePicture().convertToFormat(QImage::Format_RGB888);
+    const int threads = QThread::idealThreadCount();
+    std::atomic<size_t> next{0};
+    const auto start = Clock::now();
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&] {
+            JpegEncoder encoder;
+            for (size_t i; (i = next.fetch_add(1)) < fields.size();)
+                benchmark::DoNotOptimize(
+                    encoder.encode(RenderSnapshot(fields[i], templ), SnapshotQuality).size());
+        });
+    }
+    for (std::thread &worker : workers)
+        worker.join();
+    return secondsOf(Clock::now() - start);
+}
+
+// The disk's part of the floor: the remaining pictures' bytes written as temporaries from all
+// cores, then synced in parallel, renamed into place, and the folder synced once.
+double durableSaveOfRemaining(const QString &dir)
+{
+    const std::vector<QByteArray> &pictures = remainingPictures();
+    const int threads = std::max(QThread::idealThreadCount(), 16);
+    const auto temporary = [&](size_t i) {
+        return QDir(dir).filePath(QStringLiteral(".%1.tmp").arg(i));
+    };
+    const auto onAllCores = [&](const auto &work) {
+        std::atomic<size_t> next{0};
+        std::vector<std::thread> workers;
+        for (int t = 0; t < threads; ++t) {
+            workers.emplace_back([&] {
+                for (size_t i; (i = next.fetch_add(1)) < pictures.size();)
+                    work(i);
+            });
+        }
+        for (std::thread &worker : workers)
+            worker.join();
+    };
+    const auto start = Clock::now();
+    onAllCores([&](size_t i) {
+        QFile file(temporary(i));
+        file.open(QIODevice::WriteOnly);
+        file.write(pictures[i]);
+    });
+    onAllCores([&](size_t i) {
+        QFile file(temporary(i));
+        file.open(QIODevice::ReadWrite);
+#ifdef Q_OS_UNIX
+        fdatasync(file.handle());
+#endif
+    });
+    for (size_t i = 0; i < pictures.size(); ++i)
+        QFile::rename(temporary(i), QDir(dir).filePath(QStringLiteral("%1.jpg").arg(i)));
+#ifdef Q_OS_UNIX
+    const int folder = open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY);
+    fsync(folder);
+    close(folder);
+#endif
+    return secondsOf(Clock::now() - start);
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0.0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The batch of 2,000 entries on all cores beside its floor and beside itself with its report,
+// each run in turn, round after round, so that every side meets the same disk: the batch; the
+// batch and its report; a list of as many entries that no line contains (start, load and
+// matching); the durable save of the remaining pictures' bytes; and, beside the floor, their
+// render + encode on all cores. Each run gets a fresh folder.
+// Medians over the rounds, in seconds, and the batch's timeline. The report's cost is taken
+// within its own run (the run to its end against the batch's part of it), where the disk's moods
+// between two runs, far larger than the report, do not reach it; the separate run is shown too.
+void BatchFloor(benchmark::State &state)
+{
+    const qsizetype lines = 32000;
+    const QString records = recordFile(lines);
+    const QString list = bench::accountList(2000, lines);
+    QString nothing = QStringLiteral("用户编号\r\n");
+    for (int i = 0; i < 2000; ++i) // 13 digits: longer than any run of digits in the records
+        nothing += QStringLiteral("0308%1\r\n").arg(i, 9, 10, QLatin1Char('0'));
+    remainingPictures();
+    const int rounds = int(state.range(0));
+    std::vector<double> batch, report, reportShare, matching, saving, drawing;
+    std::vector<Timeline> timelines;
+    for (auto _ : state) {
+        for (int r = 0; r < rounds; ++r) {
+            {
+                QTemporaryDir dir;
+                timelines.push_back(timedBatch(records, list, dir.path(), false));
+                batch.push_back(timelines.back().done);
+            }
+            {
+                QTemporaryDir dir;
+                const Timeline withReport = timedBatch(records, list, dir.path(), true);
+                report.push_back(withReport.done);
+                reportShare.push_back(withReport.done / withReport.batchDone);
+            }
+            {
+                QTemporaryDir dir;
+                matching.push_back(timedBatch(records, nothing, dir.path(), false).done);
+            }
+            {
+                QTemporaryDir dir;
+                saving.push_back(durableSaveOfRemaining(dir.path()));
+            }
+            drawing.push_back(drawingOfRemaining());
+        }
+    }
+    state.counters["batch_s"] = median(batch);
+    state.counters["report_s"] = median(report);
+    state.counters["report_ratio"] = median(reportShare);
+    state.counters["matching_s"] = median(matching);
+    state.counters["saving_s"] = median(saving);
+    state.counters["floor_s"] = median(matching) + median(saving);
+    state.counters["drawing_s"] = median(drawing);
+    state.counters["pictures"] = double(remainingPictures().size());
+    const auto step = [&](double Timeline::*at) {
+        std::vector<double> values;
+        for (const Timeline &t : timelines)
+            values.push_back(t.*at);
+        return median(values);
+    };
+    state.counters["t_loaded_s"] = step(&Timeline::loaded);
+    state.counters["t_scan_begins_s"] = step(&Timeline::firstTitle);
+    state.counters["t_first_placed_s"] = step(&Timeline::firstPlaced);
+    state.counters["t_scan_ends_s"] = step(&Timeline::scanEnd);
+    state.counters["t_last_placed_s"] = step(&Timeline::lastPlaced);
 }
 
 } // namespace
@@ -383,6 +706,7 @@ BENCHMARK(ParallelBareSave)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(BatchFloor)->Arg(7)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(Batch)
     ->Arg(1)
     ->Arg(2)

@@ -59,10 +59,10 @@ Arguments parseArguments(const QStringList &args)
         }
         const qsizetype eq = arg.indexOf(u'=');
         const QString name = eq < 0 ? arg : arg.first(eq);
-        const bool batch = parsed.command == Arguments::Command::Batch;
-        const bool listOption = name == u"--column" || name == u"--sheet";
-        if (name != u"--records" && name != u"--out" && !(name == u"--jobs" && batch) &&
-            !(listOption && batch))
+        const bool batchOption =
+            name == u"--jobs" || name == u"--report" || name == u"--column" || name == u"--sheet";
+        if (name != u"--records" && name != u"--out" &&
+            !(batchOption && parsed.command == Arguments::Command::Batch))
             return failed(text(cli_texts::UnknownOption).arg(name));
         QString value;
         if (eq >= 0) {
@@ -88,6 +88,8 @@ Arguments parseArguments(const QStringList &args)
             parsed.sheet = value;
         } else if (name == u"--records") {
             parsed.records = value;
+        } else if (name == u"--report") {
+            parsed.report = value;
         } else {
             parsed.out = value;
         }

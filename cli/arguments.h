@@ -18,6 +18,7 @@ struct Arguments
     QString list;    // batch: the list file; "-" or empty: standard input
     QString column;  // batch: --column, the account column by header or number; empty: none
     QString sheet;   // batch: --sheet, an .xlsx's sheet by name; empty: the first
+    QString report;  // batch: --report, the file the report is written to; empty: none
     QString error;   // set when the line is not a valid use; the message for the user
 };
 

@@ -5,6 +5,7 @@
 #include "cli/terminal.h"
 #include "cli/texts.h"
 #include "lists/list_file.h"
+#include "queries/batch_report.h"
 #include "queries/queries.h"
 #include "queries/texts.h"
 #include "records/record_fields.h"
@@ -205,6 +206,13 @@ int run(const cli::Arguments &args)
     // Before any picture is drawn: a folder that cannot be made would fail every one of them.
     if (!args.out.isEmpty() && !ensureOutputFolder(outDir))
         return BadInput;
+    // And a report that could not be written would be the batch's work lost.
+    if (!args.report.isEmpty()) {
+        if (const QString problem = reportPathProblem(args.report); !problem.isEmpty()) {
+            printError(problem);
+            return BadInput;
+        }
+    }
 
     const bool query = args.command == cli::Arguments::Command::Query;
     // The batch makes no use of the field beyond its opening test, which the account marker
@@ -249,10 +257,19 @@ int run(const cli::Arguments &args)
         else
             printError(pictureFailureText(outcome.firstFailure));
     } else {
-        // The summary goes to standard output; what was not saved is an error.
+        // The summary goes to standard output; the counts of the list's entries and what was not
+        // saved to standard error.
         printOut(outcome.summary);
+        printError(countsText(countEntries(outcome.entries)));
         if (outcome.notWritten > 0)
             printError(batchNotWrittenText(outcome));
+        if (!args.report.isEmpty()) {
+            if (const QString failed = saveReport(args.report, outcome.entries);
+                !failed.isEmpty()) {
+                printError(failed);
+                return BadInput;
+            }
+        }
     }
     return allWritten ? AllWritten : NotAllWritten;
 }

@@ -33,22 +33,23 @@ inline constexpr char16_t SeeHelp[] = u"用 velmora-cli --help 查看用法。";
 inline constexpr char16_t Help[] =
     u"用法：\n"
     u"  velmora-cli query [--records 文件] [--out 文件夹] 查询文本\n"
-    u"  velmora-cli batch [--records 文件] [--out 文件夹] [--jobs N] [--column 列] [--sheet "
-    u"工作表]\n"
-    u"                    [列表文件]\n"
+    u"  velmora-cli batch [--records 文件] [--out 文件夹] [--jobs N] [--report 文件]\n"
+    u"                    [--column 列] [--sheet 工作表] [列表文件]\n"
     u"  velmora-cli --version\n"
     u"\n"
     u"query  查找第一条包含查询文本的记录，以该记录的用户编号命名保存截图，并输出图片路径。\n"
     u"batch  按用户编号列表（每行一个；省略或为 - 时读标准输入）批量导出截图，\n"
-    u"       每张以列表中的用户编号命名，并输出汇总。列表可以是文本（UTF-8、带 BOM 的\n"
-    u"       UTF-16 或 GBK）、.csv/.tsv 表格或 .xlsx 工作簿；表格取用户编号列：表头为\n"
-    u"       用户编号、户号或账号的列，否则为多数单元格是用户编号的第一列。\n"
+    u"       每张以列表中的用户编号命名，并输出汇总；各项的结果计数写到标准错误。\n"
+    u"       列表可以是文本（UTF-8、带 BOM 的 UTF-16 或 GBK）、.csv/.tsv 表格或 .xlsx\n"
+    u"       工作簿；表格取用户编号列：表头为用户编号、户号或账号的列，否则为多数单元格\n"
+    u"       是用户编号的第一列。\n"
     u"\n"
     u"选项：\n"
     u"  --records 文件   记录文件，默认为程序所在目录的 Velmora.txt（Windows 上该默认文件\n"
     u"                   标为隐藏或系统时视为不存在；用 --records 指定的文件不论属性都读取）\n"
     u"  --out 文件夹     截图保存到的文件夹，默认为程序所在目录；不存在时自动创建\n"
     u"  --jobs N         batch 使用的线程数，1 到 %1（处理器核数的 4 倍），默认为核数\n"
+    u"  --report 文件    batch 结束后把每个用户编号的结果写成报告（CSV，Excel 可直接打开）\n"
     u"  --column 列      把列表当作表格（逗号或制表符分隔），取表头为该文字的列，\n"
     u"                   或第几列（从 1 数起）\n"
     u"  --sheet 工作表   .xlsx 中要读的工作表，默认为第一个\n"
@@ -56,7 +57,8 @@ inline constexpr char16_t Help[] =
     u"  -h, --help       显示本帮助\n"
     u"\n"
     u"退出状态：0 全部截图已保存；1 未执行或未找到记录；2 用法错误，或记录文件、列表文件\n"
-    u"不存在或无法读取，或输出文件夹无法创建；3 至少一张截图未保存，或无法启动导出线程。\n";
+    u"不存在或无法读取，或输出文件夹无法创建，或报告无法写入；3 至少一张截图未保存，\n"
+    u"或无法启动导出线程。\n";
 
 // The input files.
 inline constexpr char16_t RecordsMissingDefault[] = u"找不到记录文件：%1（可用 --records 指定）";

@@ -1,10 +1,12 @@
 #include "queries/export_pool.h"
 
 #include "snapshot/jpeg_writer.h"
+#include "queries/texts.h"
 #include "snapshot/renderer.h"
 
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 
 namespace velmora {
@@ -15,16 +17,20 @@ namespace {
 // every core busy, few enough that a long list never piles up in memory.
 constexpr qsizetype PendingPerWorker = 4;
 
-// Pictures written as temporaries and waiting for their group's sync hold only a name. Two
-// groups of them let one group fill while the one before is synced.
-constexpr qsizetype PendingDurable = 2 * GroupSaver::GroupLimit;
-
 constexpr auto IdleInterval = std::chrono::milliseconds(50);
+
+QByteArray encodeSnapshot(const QImage &canvas, QString *error)
+{
+    return encodeJpeg(canvas, SnapshotQuality, error);
+}
 
 } // namespace
 
-ExportPool::ExportPool(const QImage &templ, int jobs)
-    : m_template(templ), m_saver([this](const GroupSaver::Result &result) { saved(result); })
+ExportPool::ExportPool(const QImage &templ, int jobs) : ExportPool(templ, jobs, encodeSnapshot) {}
+
+ExportPool::ExportPool(const QImage &templ, int jobs, Encoder encode)
+    : m_template(templ), m_encode(std::move(encode)),
+      m_saver([this](const GroupSaver::Result &result) { saved(result); })
 {
     const int workers = jobs > 0 ? jobs : QThread::idealThreadCount();
     if (workers <= 1)
@@ -63,25 +69,29 @@ ExportPool::~ExportPool()
 void ExportPool::submit(qsizetype order, RecordFields fields, QString path,
                         const std::function<void()> &idle)
 {
+    // The saver bounds the pictures waiting as temporaries, the pool those it holds itself.
+    while (!m_saver.waitForRoom(IdleInterval)) {
+        if (idle)
+            idle();
+    }
     Job job;
     job.order = order;
-    job.slot = m_saver.announce(order, path);
+    job.save = m_saver.announce(order, path);
     job.fields = std::move(fields);
 
-    const auto limit =
-        qsizetype(std::max<size_t>(m_workers.size(), 1)) * PendingPerWorker + PendingDurable;
+    const auto limit = qsizetype(std::max<size_t>(m_workers.size(), 1)) * PendingPerWorker;
     std::unique_lock lock(m_mutex);
     ++m_submitted;
     if (m_workers.empty()) {
         lock.unlock();
-        run(std::move(job));
+        runGuarded(std::move(job));
         lock.lock();
     } else {
         m_queue.push_back(std::move(job));
         m_changed.notify_all();
     }
     waitUntil(
-        lock, [&] { return m_submitted - m_done < limit; }, idle);
+        lock, [&] { return m_submitted - m_handed < limit; }, idle);
 }
 
 void ExportPool::finish(const std::function<void()> &idle)
@@ -117,12 +127,29 @@ void ExportPool::work()
         Job job = std::move(m_queue.front());
         m_queue.pop_front();
         lock.unlock();
-        run(std::move(job));
+        runGuarded(std::move(job));
         lock.lock();
     }
 }
 
-void ExportPool::run(Job job)
+void ExportPool::runGuarded(Job job)
+{
+    try {
+        run(job);
+    } catch (const std::exception &error) {
+        job.save.abandon(QString::fromUtf16(query_texts::PictureFailed)
+                             .arg(QString::fromLocal8Bit(error.what())));
+    } catch (...) {
+        // job.save abandons itself as the job goes.
+    }
+    {
+        std::unique_lock lock(m_mutex);
+        ++m_handed;
+    }
+    m_changed.notify_all();
+}
+
+void ExportPool::run(Job &job)
 {
     const QImage canvas = RenderSnapshot(job.fields, m_template);
     {
@@ -133,11 +160,11 @@ void ExportPool::run(Job job)
         }
     }
     QString reason;
-    const QByteArray jpeg = encodeJpeg(canvas, SnapshotQuality, &reason);
+    const QByteArray jpeg = m_encode(canvas, &reason);
     if (jpeg.isEmpty())
-        m_saver.abandon(job.slot, reason);
+        job.save.abandon(reason);
     else
-        m_saver.stage(job.slot, jpeg);
+        job.save.stage(jpeg);
 }
 
 void ExportPool::saved(const GroupSaver::Result &result)
@@ -148,6 +175,7 @@ void ExportPool::saved(const GroupSaver::Result &result)
             ++m_failures;
             if (m_firstFailure.order < 0 || result.order < m_firstFailure.order)
                 m_firstFailure = {result.order, result.path, result.error};
+            m_failed.append({result.order, result.path, result.error});
         }
         ++m_done;
     }
@@ -170,6 +198,18 @@ ExportPool::Failure ExportPool::firstFailure() const
 {
     std::unique_lock lock(m_mutex);
     return m_firstFailure;
+}
+
+QList<ExportPool::Failure> ExportPool::failures() const
+{
+    QList<Failure> failed;
+    {
+        std::unique_lock lock(m_mutex);
+        failed = m_failed;
+    }
+    std::sort(failed.begin(), failed.end(),
+              [](const Failure &a, const Failure &b) { return a.order < b.order; });
+    return failed;
 }
 
 } // namespace velmora

@@ -1,9 +1,10 @@
 #pragma once
 
 #include "records/record_fields.h"
-#include "snapshot/group_saver.h"
+#include "storage/group_saver.h"
 
 #include <QImage>
+#include <QList>
 #include <QString>
 
 #include <condition_variable>
@@ -23,8 +24,10 @@ namespace velmora {
 // system folds case) take effect in submission order, so the file left for a repeated name is the
 // last submitted one's; saves of different paths run at once. No worker waits for another's
 // save: a picture whose path has earlier saves pending waits as a temporary file, not on a
-// thread. With one job rendering and encoding run in the calling thread, inside submit(). Every
-// picture is the same bytes either way: they depend on the fields and the template only.
+// thread, and one that another program holds open waits in the saver while others go on. With
+// one job rendering and encoding run in the calling thread, inside submit(). Every picture is the
+// same bytes either way: they depend on the fields and the template only. What waits is bounded
+// twice: the pictures the pool holds, and the saves the saver holds (GroupSaver::waitForRoom).
 class ExportPool
 {
 public:
@@ -35,9 +38,16 @@ public:
         QString reason;
     };
 
+    // Turns a canvas into the file's bytes; the empty array and *error set when it cannot. May
+    // throw: the picture is then reported as not written, with the exception's text where it
+    // has one. Called from every worker at once.
+    using Encoder = std::function<QByteArray(const QImage &canvas, QString *error)>;
+
     // templ must outlive the pool. jobs <= 0 means one worker per core. Throws std::system_error
     // when a worker thread cannot be started, once the workers already started have ended.
     ExportPool(const QImage &templ, int jobs);
+    // The same, with encode in place of the JPEG encoder at SnapshotQuality.
+    ExportPool(const QImage &templ, int jobs, Encoder encode);
     ~ExportPool(); // saves the queued pictures first
     ExportPool(const ExportPool &) = delete;
     ExportPool &operator=(const ExportPool &) = delete;
@@ -56,17 +66,19 @@ public:
     QImage takeLatestCanvas();
 
     qsizetype failureCount() const;
-    Failure firstFailure() const; // the failed picture of the lowest order
+    Failure firstFailure() const;    // the failed picture of the lowest order
+    QList<Failure> failures() const; // every failed picture, by order
 
 private:
     struct Job
     {
         qsizetype order = 0;
-        qsizetype slot = 0; // the save's, in m_saver
+        GroupSaver::Pending save; // abandoned if the job is dropped before it is staged
         RecordFields fields;
     };
 
-    void run(Job job);
+    void run(Job &job);
+    void runGuarded(Job job);
     void work();
     void stopWorkers(); // lets the workers run out of queued pictures, then joins them
     void saved(const GroupSaver::Result &result);
@@ -74,12 +86,14 @@ private:
                    const std::function<void()> &idle);
 
     const QImage &m_template;
+    const Encoder m_encode;
     std::vector<std::thread> m_workers;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<Job> m_queue;
     qsizetype m_submitted = 0;
+    qsizetype m_handed = 0; // staged or abandoned in m_saver
     qsizetype m_done = 0;
     bool m_stopping = false;
 
@@ -87,6 +101,7 @@ private:
     QImage m_latestCanvas;
     qsizetype m_failures = 0;
     Failure m_firstFailure;
+    QList<Failure> m_failed;
 
     // Last: it reports into the members above until it is gone.
     GroupSaver m_saver;

@@ -4,6 +4,7 @@
 #include "queries/batch_matcher.h"
 #include "queries/export_pool.h"
 #include "queries/output_names.h"
+#include "queries/picture_save.h"
 #include "queries/texts.h"
 #include "records/record_fields.h"
 #include "records/record_text.h"
@@ -11,6 +12,8 @@
 #include "snapshot/renderer.h"
 
 #include <QDir>
+#include <QHash>
+#include <QMap>
 #include <QStringView>
 
 #include <initializer_list>
@@ -103,6 +106,75 @@ PictureFailure savePicture(const QImage &canvas, const QString &dir, const QStri
         failure.reason = std::move(saved.error);
     }
     return failure;
+}
+
+// What the batch knows of its list before the first picture is drawn.
+struct BatchPlan
+{
+    QList<qsizetype> nameOf;         // per entry: the first entry of the same text
+    QList<qsizetype> lastPairOfName; // per first entry: its name's last pair; -1 for none
+    QList<qsizetype> linesOf;        // per entry: how many lines contain it
+};
+
+BatchPlan planBatch(const QStringList &entries, const QList<MatchPair> &pairs)
+{
+    BatchPlan plan;
+    plan.nameOf.resize(entries.size());
+    QHash<QStringView, qsizetype> firstOf;
+    firstOf.reserve(entries.size());
+    for (qsizetype e = 0; e < entries.size(); ++e) {
+        auto known = firstOf.find(entries[e]);
+        if (known == firstOf.end())
+            known = firstOf.insert(entries[e], e);
+        plan.nameOf[e] = *known;
+    }
+    plan.lastPairOfName.fill(-1, entries.size());
+    plan.linesOf.fill(0, entries.size());
+    // A line gives each entry one pair at most, so its pairs count the lines that contain it.
+    for (qsizetype p = 0; p < pairs.size(); ++p) {
+        const qsizetype entry = pairs[p].entry;
+        plan.lastPairOfName[plan.nameOf[entry]] = p;
+        ++plan.linesOf[entry];
+    }
+    return plan;
+}
+
+// One row for each non-empty entry, in list order.
+QList<EntryOutcome> entryOutcomes(const QStringList &entries, const QList<MatchPair> &pairs,
+                                  const BatchPlan &plan, const QString &dir,
+                                  const QMap<qsizetype, PictureFailure> &failures)
+{
+    using Result = EntryOutcome::Result;
+    QList<EntryOutcome> rows;
+    rows.reserve(entries.size());
+    for (qsizetype e = 0; e < entries.size(); ++e) {
+        const QString &entry = entries[e];
+        if (entry.isEmpty())
+            continue;
+        EntryOutcome row;
+        row.lineNumber = e + 1;
+        row.entry = entry;
+        if (!isNumberText(entry)) {
+            row.result = Result::NotNumber;
+        } else if (!satisfiesAccountRule(entry)) {
+            row.result = Result::NoMarker;
+        } else if (const qsizetype last = plan.lastPairOfName[plan.nameOf[e]]; last < 0) {
+            row.result = Result::NoRecord;
+        } else {
+            row.lines = plan.linesOf[e];
+            row.keptLine = pairs[last].line;
+            row.path = QDir::toNativeSeparators(picturePath(dir, entry));
+            const auto failed = failures.constFind(last);
+            if (failed == failures.constEnd()) {
+                row.result = Result::Written;
+            } else {
+                row.result = Result::NotWritten;
+                row.reason = failed->reason;
+            }
+        }
+        rows.append(std::move(row));
+    }
+    return rows;
 }
 
 } // namespace
@@ -229,6 +301,7 @@ QueryOutcome Command1_Click(QueryHost &host, const RecordText &records, const QI
     const QString caption = records.countCaption();
     const QString dir = host.outputDirectory();
     const QList<MatchPair> pairs = matchPairs(lines, entries);
+    const BatchPlan plan = planBatch(entries, pairs);
 
     const auto showLatest = [&] {
         if (const QImage canvas = pool.takeLatestCanvas(); !canvas.isNull())
@@ -240,9 +313,9 @@ QueryOutcome Command1_Click(QueryHost &host, const RecordText &records, const QI
     };
 
     QueryOutcome outcome;
-    PictureFailure refusal; // the first refused name; the pool keeps the first failed save
-    qsizetype refusalOrder = -1;
-    qsizetype refusals = 0;
+    // Every picture not written, by pair: the refused names here, the failed saves once the
+    // pool is done.
+    QMap<qsizetype, PictureFailure> failures;
     qsizetype next = 0;
     bool stopped = false;
     for (qsizetype i = 0; i <= highest; ++i) {
@@ -255,15 +328,16 @@ QueryOutcome Command1_Click(QueryHost &host, const RecordText &records, const QI
         for (; next < pairs.size() && pairs[next].line == i; ++next) {
             // Counted before its fields are taken, whatever the save's outcome.
             ++outcome.found;
-            const QString &name = entries[pairs[next].entry];
+            const qsizetype entry = pairs[next].entry;
+            // A later pair of the same name replaces what this one would write.
+            if (plan.lastPairOfName[plan.nameOf[entry]] != next)
+                continue;
+            const QString &name = entries[entry];
             const QString path = picturePath(dir, name);
             outcome.lastPath = QDir::toNativeSeparators(path);
             if (QString reason = refusedNameReason(name); !reason.isEmpty()) {
-                if (refusals++ == 0) {
-                    refusalOrder = next;
-                    refusal = {PictureFailure::Kind::RefusedName, i, name, outcome.lastPath,
-                               std::move(reason)};
-                }
+                failures.insert(next, {PictureFailure::Kind::RefusedName, i, name, outcome.lastPath,
+                                       std::move(reason)});
                 continue;
             }
             // Only what the picture shows is queued: a line of megabytes is not copied per pair.
@@ -275,18 +349,15 @@ QueryOutcome Command1_Click(QueryHost &host, const RecordText &records, const QI
     pool.finish(idle);
     showLatest();
     enableButtons();
-    outcome.notWritten = refusals + pool.failureCount();
-    if (outcome.notWritten > 0) {
-        const ExportPool::Failure failed = pool.firstFailure();
-        if (failed.order >= 0 && (refusalOrder < 0 || failed.order < refusalOrder)) {
-            const MatchPair &pair = pairs[failed.order];
-            outcome.firstFailure = {PictureFailure::Kind::SaveFailed, pair.line,
-                                    entries[pair.entry], QDir::toNativeSeparators(failed.path),
-                                    failed.reason};
-        } else {
-            outcome.firstFailure = std::move(refusal);
-        }
+    for (const ExportPool::Failure &failed : pool.failures()) {
+        const MatchPair &pair = pairs[failed.order];
+        failures.insert(failed.order,
+                        {PictureFailure::Kind::SaveFailed, pair.line, entries[pair.entry],
+                         QDir::toNativeSeparators(failed.path), failed.reason});
     }
+    outcome.notWritten = failures.size();
+    if (!failures.isEmpty())
+        outcome.firstFailure = failures.first();
     if (stopped) { // no summary then
         outcome.status = QueryOutcome::Status::Stopped;
         return outcome;
@@ -294,6 +365,7 @@ QueryOutcome Command1_Click(QueryHost &host, const RecordText &records, const QI
     outcome.status =
         outcome.notWritten > 0 ? QueryOutcome::Status::NotWritten : QueryOutcome::Status::Written;
     outcome.summary = batchSummary(outcome.found, caption);
+    outcome.entries = entryOutcomes(entries, pairs, plan, dir, failures);
     host.setTitle(outcome.summary);
     return outcome;
 }

@@ -3,6 +3,7 @@
 #include "queries/query_host.h"
 
 #include <QImage>
+#include <QList>
 #include <QString>
 
 namespace velmora {
@@ -24,6 +25,26 @@ struct PictureFailure
     QString name;        // the picture's name, without ".jpg"; empty for NoAccountNumber
     QString path;        // the picture's path (native separators); empty for NoAccountNumber
     QString reason;      // why, for the user, without the path; empty for NoAccountNumber
+};
+
+// What became of one entry of the batch's list (an empty entry has none).
+struct EntryOutcome
+{
+    enum class Result {
+        Written,    // a record line contains it, and its picture is written
+        NoRecord,   // it passes the entry test, but no line contains it
+        NotNumber,  // not an account: it is no number text
+        NoMarker,   // not an account: a number text without "0308"
+        NotWritten, // lines contain it, but its picture was not written; see reason
+    };
+
+    qsizetype lineNumber = 0; // its line in the pasted list, counting from 1
+    QString entry;            // as the batch used it: blanks, tabs and apostrophes removed
+    Result result = Result::NoRecord;
+    qsizetype lines = 0;     // how many record lines contain it; 0 for one that is no account
+    qsizetype keptLine = -1; // the index of the line its picture shows (the last); -1 for none
+    QString path;            // its picture's path (native separators); empty for no record
+    QString reason;          // NotWritten: why, for the user, without the path
 };
 
 // What a command did, as data: each host words it its own way (the window in message boxes,
@@ -53,11 +74,13 @@ struct QueryOutcome
     Status status = Status::Refused;
     Refusal refusal = Refusal::None;
     qsizetype found = 0;         // batch: pairs exported; query: 1 after a match
-    qsizetype notWritten = 0;    // pictures not written
+    qsizetype notWritten = 0;    // pictures not written; a batch tries one per name, its last pair
     PictureFailure firstFailure; // the first picture not written, in pair order
     QString lastPath;            // query: the picture's path (native separators)
     QString summary;             // batch run to its end: the summary it set as the title
     QString error;               // ThreadsFailed: the system's reason
+    // A batch run to its end: one row for each non-empty entry of its list, in list order.
+    QList<EntryOutcome> entries;
 };
 
 // The words for a picture the query did not write (queries/texts.h), for the hosts that show it.
@@ -82,9 +105,11 @@ QueryOutcome Command4_Click(QueryHost &host, const RecordText &records, const QI
 
 // The batch export of the button "从剪贴板批量查询输出截图并以户号命名".
 // Exports every pair of a record line and a list entry (from host.clipboardText(), through
-// mapLineEnds) that the line contains, each picture named after its entry. Every pair is counted;
-// a picture that is not saved makes NotWritten (how many, and the first one). A batch run to its
-// end sets the summary as the title. A stop request ends the command as Stopped, with the
+// mapLineEnds) that the line contains, each picture named after its entry. Every pair is counted,
+// but only each name's last pair is drawn and saved, since the file it leaves is the same as
+// when every earlier pair had been saved before it. A picture that is not saved makes NotWritten
+// (how many, and the first one). A batch run to its end sets the summary as the title and gives
+// one EntryOutcome per non-empty entry. A stop request ends the command as Stopped, with the
 // buttons enabled again and no summary. Worker threads that cannot be started give ThreadsFailed
 // before anything on the host changes.
 QueryOutcome Command1_Click(QueryHost &host, const RecordText &records, const QImage &templ,

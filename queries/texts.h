@@ -29,6 +29,8 @@ inline constexpr char16_t RefusedName[] = u"用户编号“%1”不能用作文�
 inline constexpr char16_t SaveFailed[] = u"截图未能保存到 %1：%2";
 // The batch: how many, the first one's path, its reason.
 inline constexpr char16_t BatchNotWritten[] = u"有 %1 张截图未保存，第一张 %2：%3";
+// What went wrong while a picture was drawn or encoded.
+inline constexpr char16_t PictureFailed[] = u"生成截图时出错：%1";
 // The system's reason.
 inline constexpr char16_t ThreadsFailed[] = u"无法启动导出线程：%1";
 
@@ -38,5 +40,31 @@ inline constexpr char16_t NameHasControl[] = u"文件名含有控制字符";
 inline constexpr char16_t NameHasForbidden[] = u"文件名含有不允许的字符";
 inline constexpr char16_t NameIsDots[] = u"文件名不能是“.”或“..”";
 inline constexpr char16_t NameIsDevice[] = u"文件名是系统保留的设备名";
+
+// What became of each entry of the batch (EntryOutcome), in its report and the window's message.
+inline constexpr char16_t ResultWritten[] = u"已导出";
+inline constexpr char16_t ResultNoRecord[] = u"未找到记录";
+inline constexpr char16_t ResultNotAccount[] = u"不是户号";
+inline constexpr char16_t ResultNotWritten[] = u"未保存";
+inline constexpr char16_t WhyNotNumber[] = u"不是数字";
+inline constexpr char16_t WhyNoMarker[] = u"不含0308";
+
+// The counts line: how many entries, then "，"-joined counts of each result that is not zero.
+inline constexpr char16_t CountsHead[] = u"列表共 %1 项：";
+inline constexpr char16_t CountOf[] = u"%1 %2";
+inline constexpr char16_t CountsSeparator[] = u"，";
+
+// The details: a heading for each result listed, then a line per entry.
+inline constexpr char16_t DetailsHeading[] = u"%1：";
+inline constexpr char16_t DetailsEntry[] = u"第 %1 行：%2";
+inline constexpr char16_t DetailsEntryWhy[] = u"第 %1 行：%2（%3）";
+
+// The report's header row and its default name (%1 the date, %2 the time).
+inline constexpr char16_t ReportHeader[] = u"行号,户号,结果,说明,记录数,截图记录行,截图";
+inline constexpr char16_t ReportName[] = u"批量导出报告-%1-%2.csv";
+// The report could not be saved: its path, the reason.
+inline constexpr char16_t ReportNotSaved[] = u"报告未能保存到 %1：%2";
+// The report's folder is missing: the report's path.
+inline constexpr char16_t ReportFolderMissing[] = u"报告未能保存到 %1：文件夹不存在";
 
 } // namespace velmora::query_texts

@@ -2,7 +2,6 @@
 
 #include "snapshot/texts.h"
 
-#include <QSaveFile>
 #include <QThreadStorage>
 
 #include <turbojpeg.h>
@@ -101,45 +100,6 @@ QByteArray encodeJpeg(const QImage &pict, int quality, QString *error)
     if (!encoders.hasLocalData())
         encoders.setLocalData(new JpegEncoder);
     return encoders.localData()->encode(pict, quality, error);
-}
-
-SaveResult PictureBoxSaveJPG(const QImage &pict, const QString &FileName, int quality)
-{
-    // The caller knows the path and names it; the reason alone keeps it from being said twice.
-    const auto failure = [](const QString &reason) { return SaveResult{false, reason}; };
-
-    // Encode before touching the file system, so an encoder failure leaves everything as it was.
-    QString reason;
-    const QByteArray jpeg = encodeJpeg(pict, quality, &reason);
-    if (jpeg.isEmpty())
-        return failure(reason);
-
-    QSaveFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return failure(file.errorString());
-    // A write that stops short (a full disk, a file-size limit) reports no error of its own: the
-    // reason only comes with the next write, so the rest is written until one fails outright.
-    qint64 written = 0;
-    while (written < jpeg.size()) {
-        const qint64 n = file.write(jpeg.constData() + written, jpeg.size() - written);
-        if (n <= 0)
-            break;
-        written += n;
-    }
-    if (written != jpeg.size()) {
-        reason =
-            file.error() != QFileDevice::NoError
-                ? file.errorString()
-                : QString::fromUtf16(snapshot_texts::WriteCutShort).arg(written).arg(jpeg.size());
-        // Dropping the temporary file here keeps the earlier file as it was.
-        file.cancelWriting();
-        file.commit();
-        return failure(reason);
-    }
-    // commit() removes its temporary file itself when the rename fails.
-    if (!file.commit())
-        return failure(file.errorString());
-    return {true, {}};
 }
 
 } // namespace velmora

@@ -6,15 +6,6 @@
 
 namespace velmora {
 
-// The outcome of a save: ok exactly when the file was written; otherwise error says why.
-struct SaveResult
-{
-    bool ok = false;
-    QString error;
-
-    explicit operator bool() const { return ok; }
-};
-
 // The quality both queries save at.
 inline constexpr int SnapshotQuality = 75;
 
@@ -42,10 +33,5 @@ private:
 // Returns the empty array and sets *error when pict is null, quality is outside 0-100 or the
 // encoder fails. Thread-safe: each thread uses its own encoder.
 QByteArray encodeJpeg(const QImage &pict, int quality, QString *error = nullptr);
-
-// Encodes pict and writes it to FileName atomically: a replaced file is never half-written, a
-// failure leaves the earlier file intact and no temporary file behind. On failure the error is the
-// reason alone, without the path, which the caller names. Thread-safe.
-SaveResult PictureBoxSaveJPG(const QImage &pict, const QString &FileName, int quality);
 
 } // namespace velmora

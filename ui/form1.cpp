@@ -2,6 +2,7 @@
 
 #include "assets/assets.h"
 #include "queries/account_list.h"
+#include "queries/batch_report.h"
 #include "queries/queries.h"
 #include "queries/texts.h"
 #include "records/record_fields.h"
@@ -16,6 +17,9 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
@@ -291,7 +295,10 @@ void Form1::runCommand(const std::function<QueryOutcome()> &command)
 
     const QueryOutcome outcome = command();
     // Shown while input is still held off, as the command's own last step.
-    if (const QString message = outcomeMessage(outcome); !message.isEmpty())
+    const QString message = outcomeMessage(outcome);
+    if (!outcome.summary.isEmpty())
+        showBatchMessage(message, outcome.entries);
+    else if (!message.isEmpty())
         showMessage(message);
 
     if (focusBefore && focusBefore->isEnabled() && focusWidget() != focusBefore)
@@ -393,6 +400,51 @@ void Form1::showMessage(const QString &text)
     // OK alone, no picture anywhere: some styles put one on the button too.
     box.button(QMessageBox::Ok)->setIcon(QIcon());
     box.exec();
+}
+
+void Form1::showBatchMessage(const QString &text, const QList<EntryOutcome> &entries)
+{
+    QMessageBox box(QMessageBox::NoIcon, QString::fromUtf16(ui_texts::MessageTitle), text,
+                    QMessageBox::Ok, this);
+    box.button(QMessageBox::Ok)->setIcon(QIcon());
+    box.setInformativeText(countsText(countEntries(entries)));
+    if (const QString details = detailsText(entries); !details.isEmpty())
+        box.setDetailedText(details);
+    const QString noRecord = noRecordEntriesText(entries);
+    const QPushButton *copy =
+        noRecord.isEmpty()
+            ? nullptr
+            : box.addButton(QString::fromUtf16(ui_texts::CopyNoRecord), QMessageBox::ActionRole);
+    const QPushButton *save =
+        entries.isEmpty()
+            ? nullptr
+            : box.addButton(QString::fromUtf16(ui_texts::SaveReport), QMessageBox::ActionRole);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+    // Every button closes a message box; the two that do work bring it back afterwards.
+    for (;;) {
+        box.exec();
+        const QAbstractButton *clicked = box.clickedButton();
+        if (clicked && clicked == copy)
+            QGuiApplication::clipboard()->setText(noRecord);
+        else if (clicked && clicked == save)
+            saveReportAs(entries);
+        else
+            return;
+    }
+}
+
+void Form1::saveReportAs(const QList<EntryOutcome> &entries)
+{
+    const QString suggested =
+        QDir(outputDirectory()).filePath(reportFileName(QDateTime::currentDateTime()));
+    const QString path =
+        QFileDialog::getSaveFileName(this, QString::fromUtf16(ui_texts::SaveReportTitle), suggested,
+                                     QString::fromUtf16(ui_texts::ReportFilter));
+    if (path.isEmpty())
+        return;
+    if (const QString failed = saveReport(path, entries); !failed.isEmpty())
+        showMessage(failed);
 }
 
 void Form1::showCanvas(const QImage &canvas)

@@ -90,6 +90,14 @@ private:
     void runCommand(const std::function<QueryOutcome()> &command);
     // A modal message titled "Velmora" with an OK button; returns when it is closed.
     void showMessage(const QString &text);
+    // The message a batch run to its end shows: text, its counts below, the accounts with no
+    // record and those not saved as details, and beside OK the buttons that copy the accounts
+    // with no record and save the report, each only when it has something to give. Either button
+    // does its work and brings the message back; OK closes it.
+    void showBatchMessage(const QString &text, const QList<EntryOutcome> &entries);
+    // Asks where the report goes (in the pictures' folder by default) and saves it there; a
+    // failed save is told. Nothing is written when the user cancels.
+    void saveReportAs(const QList<EntryOutcome> &entries);
     void keepPainting();
     // True for this window's own QWindow, this widget and every widget inside this window.
     bool isInThisWindow(const QObject *object) const;

@@ -31,5 +31,10 @@ inline constexpr char16_t DropNotList[] =
     u"只能拖入 .txt、.csv、.tsv 或 .xlsx 格式的用户编号列表：%1";
 // %2 is the reason.
 inline constexpr char16_t DropUnreadable[] = u"用户编号列表无法读取：%1\n%2";
+// The batch's message box: its two buttons beside OK, and the report's save dialog.
+inline constexpr char16_t CopyNoRecord[] = u"复制未找到的户号";
+inline constexpr char16_t SaveReport[] = u"保存报告…";
+inline constexpr char16_t SaveReportTitle[] = u"保存报告";
+inline constexpr char16_t ReportFilter[] = u"CSV 文件 (*.csv)";
 
 } // namespace velmora::ui_texts

@@ -1,5 +1,6 @@
 // velmora-cli as a script sees it: exit statuses, standard output and the files it leaves.
 #include "cli_runner.h"
+#include "tests/support/csv_reader.h"
 #include "tests/support/files.h"
 
 #include <QDir>
@@ -60,6 +61,9 @@ private slots:
     void query();
     void batch_data();
     void batch();
+    void report_data();
+    void report();
+    void reportOfTheExamples();
     void missingOutputFolderIsMade_data();
     void missingOutputFolderIsMade();
     void longRecordText();
@@ -285,6 +289,123 @@ void TestCli::batch()
         QVERIFY2(run.err.contains(told), qPrintable(run.err));
         QVERIFY2(!run.err.contains(u".jpg"), qPrintable(run.err));
     }
+}
+
+void TestCli::report_data()
+{
+    QTest::addColumn<QByteArray>("list");
+    QTest::addColumn<QString>("report");    // under the temporary folder
+    QTest::addColumn<QStringList>("inWay"); // folders made in the output folder first
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("results"); // the report's 结果 column; empty: no report
+    QTest::addColumn<QString>("errHolds");    // "@" stands for the report's path
+
+    const QByteArray column =
+        "\xe7\x94\xa8\xe6\x88\xb7\xe7\xbc\x96\xe5\x8f\xb7\r\n0308001\r\n0308003\r\n0308777\r\n";
+    QTest::newRow("a column with its heading")
+        << column << u"报告.csv"_qs << QStringList() << 0
+        << QStringList{u"不是户号"_qs, u"已导出"_qs, u"已导出"_qs, u"未找到记录"_qs}
+        << u"列表共 4 项：已导出 2，未找到记录 1，不是户号 1\n"_qs;
+    QTest::newRow("written also when a picture is not saved")
+        << column << u"r.csv"_qs << QStringList{u"0308003.jpg"_qs} << 3
+        << QStringList{u"不是户号"_qs, u"已导出"_qs, u"未保存"_qs, u"未找到记录"_qs}
+        << u"列表共 4 项：已导出 1，未找到记录 1，不是户号 1，未保存 1\n"_qs;
+    QTest::newRow("report folder missing")
+        << column << u"none/r.csv"_qs << QStringList() << 2 << QStringList()
+        << u"报告未能保存到 @：文件夹不存在\n"_qs;
+    QTest::newRow("report path is a folder")
+        << column << u"out"_qs << QStringList() << 2 << QStringList() << u"报告未能保存到 @："_qs;
+    QTest::newRow("refused batch writes no report")
+        << QByteArray("1234\r\n") << u"r.csv"_qs << QStringList() << 1 << QStringList()
+        << u"未执行："_qs;
+}
+
+void TestCli::report()
+{
+    QFETCH(QByteArray, list);
+    QFETCH(QString, report);
+    QFETCH(QStringList, inWay);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, results);
+    QFETCH(QString, errHolds);
+    if (!results.isEmpty() && !velmora::test::haveCsvReader())
+        QSKIP("python3 is not installed here");
+    QVERIFY(writeBytes(path(u"list.txt"_qs), list));
+    for (const QString &name : inWay)
+        QVERIFY(QDir(m_out).mkdir(name));
+
+    const Run run = runCli({u"batch"_qs, u"--records"_qs, m_records, u"--out"_qs, m_out,
+                            u"--report"_qs, path(report), path(u"list.txt"_qs)});
+
+    QCOMPARE(run.exitCode, exitCode);
+    const QString reportPath = QDir::toNativeSeparators(path(report));
+    QVERIFY2(run.err.contains(errHolds.replace(u'@', reportPath)), qPrintable(run.err));
+    if (results.isEmpty()) {
+        QVERIFY(!QFileInfo(path(report)).isFile());
+        QCOMPARE(filesIn(m_out), inWay);
+        if (exitCode == 2)
+            QCOMPARE(run.out, QString());
+        return;
+    }
+    // Standard output as without a report.
+    QCOMPARE(run.out, u"执行完成，共找到2条/共3条！\n"_qs);
+    const std::optional<QList<QStringList>> rows = velmora::test::readCsv(path(report));
+    QVERIFY(rows);
+    QCOMPARE(rows->size(), results.size() + 1);
+    QCOMPARE(rows->first().join(u','), u"行号,户号,结果,说明,记录数,截图记录行,截图"_qs);
+    QStringList read;
+    for (qsizetype r = 1; r < rows->size(); ++r) {
+        QCOMPARE(rows->at(r).size(), 7);
+        QCOMPARE(rows->at(r)[0], QString::number(r));
+        read.append(rows->at(r)[2]);
+    }
+    QCOMPARE(read, results);
+    // 0308003 is on line 3 of the record file; its picture's path as the system writes it.
+    const QStringList account = rows->at(3);
+    QCOMPARE(account[1], u"0308003"_qs);
+    QCOMPARE(account[4], u"1"_qs);
+    QCOMPARE(account[5], u"3"_qs);
+    QCOMPARE(account[6], QDir::toNativeSeparators(QDir(m_out).filePath(u"0308003.jpg"_qs)));
+    QCOMPARE(account[3].isEmpty(), inWay.isEmpty());
+}
+
+void TestCli::reportOfTheExamples()
+{
+    // The demo records and list the README shows the report of.
+    const QDir examples(QStringLiteral(VELMORA_EXAMPLES));
+    if (!examples.exists(u"accounts.txt"_qs) || !velmora::test::haveCsvReader())
+        QSKIP("needs the source tree's examples and python3");
+    const Run run =
+        runCli({u"batch"_qs, u"--records"_qs, examples.filePath(u"Velmora.txt"_qs), u"--out"_qs,
+                m_out, u"--report"_qs, path(u"r.csv"_qs), examples.filePath(u"accounts.txt"_qs)});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, u"执行完成，共找到16条/共61条！\n"_qs);
+    QVERIFY2(run.err.contains(u"列表共 10 项：已导出 8，未找到记录 1，不是户号 1\n"_qs),
+             qPrintable(run.err));
+    const std::optional<QList<QStringList>> rows = velmora::test::readCsv(path(u"r.csv"_qs));
+    QVERIFY(rows);
+    QStringList read;
+    for (qsizetype r = 0; r < rows->size(); ++r) {
+        const QStringList &row = rows->at(r);
+        QCOMPARE(row.size(), 7);
+        if (r > 0) // a picture's path for each one written
+            QCOMPARE(row[6].isEmpty(), row[2] != u"已导出");
+        read.append(row.mid(0, 6).join(u','));
+    }
+    const QStringList expected{
+        u"行号,户号,结果,说明,记录数,截图记录行"_qs,
+        u"1,用户编号,不是户号,不是数字,,"_qs,
+        u"2,03081659,已导出,,1,23"_qs,
+        u"3,03081759,已导出,,3,47"_qs,
+        u"4,03081895,已导出,,3,58"_qs,
+        u"5,03082210,已导出,,3,34"_qs,
+        u"6,03082392,已导出,,1,32"_qs,
+        u"7,03082465,已导出,,1,26"_qs,
+        u"8,03089999,未找到记录,,0,"_qs,
+        u"9,03082874,已导出,,2,50"_qs,
+        u"10,03082922,已导出,,2,40"_qs,
+    };
+    QCOMPARE(read, expected);
 }
 
 void TestCli::missingOutputFolderIsMade_data()

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -107,7 +108,13 @@ void TestCliLists::sameAsPasted()
     QCOMPARE(run.out, fromPaste.out);
     QCOMPARE(filesIn(m_out), (QStringList{u"0308001.jpg"_qs, u"0308003.jpg"_qs}));
     QVERIFY(fileBytesIn(m_out) == fileBytesIn(pasted));
-    QCOMPARE(run.err.trimmed(), columnTold);
+    // Standard error: the column taken, when the rule chose it, then the list's counts.
+    const QStringList err =
+        run.err.trimmed().split(QRegularExpression(u"\r?\n"_qs), Qt::SkipEmptyParts);
+    QCOMPARE(err.size(), columnTold.isEmpty() ? 1 : 2);
+    if (!columnTold.isEmpty())
+        QCOMPARE(err.first(), columnTold);
+    QVERIFY2(err.last().startsWith(u"列表共 "_qs), qPrintable(err.last()));
 }
 
 void TestCliLists::badLists_data()

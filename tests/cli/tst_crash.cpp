@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -55,6 +56,7 @@ bool writeList(const QString &path)
 
 using velmora::test::fileBytes;
 using velmora::test::fileBytesIn;
+using velmora::test::writeBytes;
 // Every path under dir, besides skip, with a digest of what it holds.
 QStringList treeOf(const QString &dir, const QString &skip)
 {
@@ -113,6 +115,7 @@ private slots:
     void killedBatchLeavesOldOrNew_data();
     void killedBatchLeavesOldOrNew();
     void nextBatchClearsTemporaries();
+    void firstProcessOfAContainer();
 
 private:
     QString path(const QString &name) const { return m_tmp.filePath(name); }
@@ -170,7 +173,9 @@ void TestCrash::killedBatchLeavesOldOrNew()
     process.kill(); // SIGKILL, or TerminateProcess on Windows: no chance to clean up
     QVERIFY(process.waitForFinished());
 
-    static const QRegularExpression temporary(u"^\\.velmora-[0-9]+-[0-9]+\\.tmp$"_qs);
+    // A run's temporaries, and its lock file.
+    static const QRegularExpression temporary(
+        u"^\\.velmora-[0-9a-f]{32}(-[0-9]+\\.tmp|\\.lock)$"_qs);
     qsizetype fresh = 0;
     for (const auto &[name, bytes] : fileBytesIn(out)) {
         if (temporary.match(name).hasMatch())
@@ -189,15 +194,49 @@ void TestCrash::killedBatchLeavesOldOrNew()
 
 void TestCrash::nextBatchClearsTemporaries()
 {
-    // Whatever the kills left, a whole run then replaces every picture and the leftovers.
+    // Whatever the kills left, a whole run then replaces every picture and the leftovers: the
+    // temporaries of every run whose lock is free, their lock files with them.
     const QString out = path(u"out"_qs);
     QVERIFY(QDir().mkpath(out));
-    QFile stale(QDir(out).filePath(u".velmora-2147483646-1.tmp"_qs));
-    QVERIFY(stale.open(QIODevice::WriteOnly) && stale.write("partial") == 7);
-    stale.close();
+    const QString ended = u"0123456789abcdef0123456789abcdef"_qs;
+    QVERIFY(writeBytes(QDir(out).filePath(u".velmora-%1-1.tmp"_qs.arg(ended)), "partial"));
+    QVERIFY(writeBytes(QDir(out).filePath(u".velmora-%1.lock"_qs.arg(ended)), {}));
 
     QCOMPARE(runCli(batchArgs(u"new.txt"_qs, u"out"_qs)).exitCode, 0);
     QVERIFY(fileBytesIn(out) == m_new);
+}
+
+void TestCrash::firstProcessOfAContainer()
+{
+    // In a container the first process has the same id every time: a run there after a crash
+    // meets temporaries named by its own process id, and every picture must still be written.
+#ifdef Q_OS_WIN
+    QSKIP("Needs Linux's process id namespaces (unshare).");
+#endif
+    const QString unshare = QStandardPaths::findExecutable(u"unshare"_qs);
+    if (unshare.isEmpty())
+        QSKIP("Needs unshare.");
+    QProcess probe;
+    probe.start(unshare, {u"-fp"_qs, u"--mount-proc"_qs, u"true"_qs});
+    if (!probe.waitForFinished() || probe.exitStatus() != QProcess::NormalExit ||
+        probe.exitCode() != 0)
+        QSKIP("This user may not make a process id namespace.");
+    const QString out = path(u"container"_qs);
+    QVERIFY(QDir().mkpath(out));
+    std::map<QString, QByteArray> expected = m_new;
+    for (int i = 0; i < 100; ++i) {
+        const QString name = u".velmora-1-%1.tmp"_qs.arg(i);
+        QVERIFY(writeBytes(QDir(out).filePath(name), "partial"));
+        expected[name] = "partial"; // fresh: an old version's live run may still own it
+    }
+
+    QProcess process;
+    process.start(unshare, QStringList{u"-fp"_qs, u"--mount-proc"_qs, velmora::test::cliProgram()} +
+                               batchArgs(u"new.txt"_qs, u"container"_qs));
+    QVERIFY(process.waitForStarted());
+    const Run run = velmora::test::finish(process);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QVERIFY(fileBytesIn(out) == expected);
 }
 
 QTEST_GUILESS_MAIN(TestCrash)

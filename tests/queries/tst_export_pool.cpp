@@ -4,14 +4,18 @@
 #include "records/record_fields.h"
 #include "snapshot/jpeg_writer.h"
 #include "snapshot/renderer.h"
+#include "storage/save_run.h"
 #include "tests/support/files.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <map>
+#include <stdexcept>
 
 using namespace velmora;
 
@@ -57,6 +61,8 @@ private slots:
     void destroyedWithWorkQueued_data();
     void destroyedWithWorkQueued();
     void blockedAtPendingLimitWhileIdleRuns();
+    void exceptionBeforeStaging_data();
+    void exceptionBeforeStaging();
 };
 
 void TestExportPool::destroyedWithWorkQueued_data()
@@ -115,11 +121,65 @@ void TestExportPool::blockedAtPendingLimitWhileIdleRuns()
     QVERIFY(whileSubmitting > 0);
     QVERIFY(!shown.isNull());
     QCOMPARE(pool.failureCount(), 0);
-    QVERIFY(fileBytesIn(dir.path()) == expectedFiles(Pictures, Names, templ));
+    // The pool's run holds its lock file until the pool is gone; no temporary is left.
+    std::map<QString, QByteArray> files = fileBytesIn(dir.path());
+    QCOMPARE(std::erase_if(files,
+                           [](const auto &file) {
+                               return SaveRun::isRunFileName(file.first) &&
+                                      file.first.endsWith(u".lock");
+                           }),
+             size_t(1));
+    QVERIFY(files == expectedFiles(Pictures, Names, templ));
     // What the caller shows last is the last picture.
     if (QImage last = pool.takeLatestCanvas(); !last.isNull())
         shown = last;
     QCOMPARE(shown, RenderSnapshot(fieldsOf(Pictures - 1), templ));
+}
+
+void TestExportPool::exceptionBeforeStaging_data()
+{
+    QTest::addColumn<int>("jobs");
+    QTest::addColumn<bool>("standard"); // a std::exception, with a text; else anything else
+
+    QTest::newRow("a standard exception on a worker") << 4 << true;
+    QTest::newRow("another exception on a worker") << 4 << false;
+    QTest::newRow("a standard exception in the caller's thread") << 1 << true;
+    QTest::newRow("another exception in the caller's thread") << 1 << false;
+}
+
+void TestExportPool::exceptionBeforeStaging()
+{
+    // One picture's encoding throws, between its save's announcement and its staging: the batch
+    // ends (no save waits for ever), that picture is reported as not written, every other one is.
+    QFETCH(int, jobs);
+    QFETCH(bool, standard);
+    constexpr int Pictures = 12;
+    QTemporaryDir dir;
+    const QImage templ = testTemplate();
+    std::atomic<int> calls{0};
+    ExportPool::Failure failure;
+    {
+        ExportPool pool(templ, jobs, [&](const QImage &canvas, QString *error) {
+            if (++calls == 5) {
+                if (standard)
+                    throw std::runtime_error("encoder gave up");
+                throw 5;
+            }
+            return encodeJpeg(canvas, SnapshotQuality, error);
+        });
+        for (int i = 0; i < Pictures; ++i)
+            pool.submit(i, fieldsOf(i), dir.filePath(u"%1.jpg"_qs.arg(i)), {});
+        pool.finish({});
+        QCOMPARE(pool.failureCount(), 1);
+        failure = pool.firstFailure();
+    }
+
+    QVERIFY(failure.order >= 0);
+    QVERIFY2(failure.reason.contains(standard ? u"encoder gave up"_qs : u"中断"_qs),
+             qPrintable(failure.reason));
+    std::map<QString, QByteArray> expected = expectedFiles(Pictures, Pictures, templ);
+    expected.erase(QFileInfo(failure.path).fileName());
+    QVERIFY(fileBytesIn(dir.path()) == expected);
 }
 
 QTEST_MAIN(TestExportPool)

@@ -168,14 +168,16 @@ void TestFastBatch::parallelWritesSameFiles()
     QCOMPARE(outcome1.found, 80);
     QCOMPARE(outcomeN.found, outcome1.found);
     QCOMPARE(failedN, failed1);
-    QCOMPARE(failed1, outBlocked ? 80 : 0);
+    // One for each of the eight names: only a name's last pair is saved.
+    QCOMPARE(failed1, outBlocked ? 8 : 0);
     QCOMPARE(eventsN, events1);
-    // The first picture not saved is the first pair's, whichever thread failed first.
+    // The first picture not saved is the first one tried, whichever thread failed first.
     QCOMPARE(outcomeN.firstFailure.line, outcome1.firstFailure.line);
     QCOMPARE(outcomeN.firstFailure.name, outcome1.firstFailure.name);
     QCOMPARE(QFileInfo(outcomeN.firstFailure.path).fileName(),
              QFileInfo(outcome1.firstFailure.path).fileName());
-    QCOMPARE(outcome1.firstFailure.line, outBlocked ? 0 : -1);
+    // Line 33 holds the first of the names' last pairs (0308005's).
+    QCOMPARE(outcome1.firstFailure.line, outBlocked ? 33 : -1);
     QCOMPARE(canvasN, canvas1);
     QCOMPARE(filesN.keys(), files1.keys());
     QCOMPARE(filesN, files1);

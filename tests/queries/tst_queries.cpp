@@ -1,4 +1,5 @@
 // The two commands through a host that records what they ask of the window.
+#include "queries/batch_report.h"
 #include "queries/queries.h"
 #include "records/record_fields.h"
 #include "records/record_text.h"
@@ -110,6 +111,8 @@ private slots:
     void batchExport_data();
     void batchExport();
     void batchSaveFails();
+    void batchEntries_data();
+    void batchEntries();
     void stopRequested_data();
     void stopRequested();
 
@@ -384,11 +387,13 @@ void TestQueries::batchExport()
     const qsizetype highest = lines.size() - 1;
     QStringList expected{RecordingHost::buttonEvent(B::Batch, false),
                          RecordingHost::buttonEvent(B::Query, false)};
+    // Only the pictures that remain are drawn, each in its line's turn.
     for (qsizetype i = 0; i <= highest; ++i) {
         expected.append(batchTitle(foundBefore[i], i, highest));
-        const int after = i < highest ? foundBefore[i + 1] : found;
-        for (int n = foundBefore[i]; n < after; ++n)
-            expected.append(u"canvas"_qs);
+        for (const QString &picture : pictures) {
+            if (picture.section(u'@', 1).toInt() == i)
+                expected.append(u"canvas"_qs);
+        }
     }
     expected << RecordingHost::buttonEvent(B::Batch, true)
              << RecordingHost::buttonEvent(B::Query, true)
@@ -439,6 +444,91 @@ void TestQueries::batchSaveFails()
     QVERIFY(!failure.reason.isEmpty());
     QVERIFY2(!failure.reason.contains(failure.path), qPrintable(failure.reason));
     QCOMPARE(filesIn(m_tmp->path()), (QStringList{u"blocker"_qs, u"out"_qs}));
+}
+
+void TestQueries::batchEntries_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QStringList>("blocked"); // names whose picture has a folder in its way
+    QTest::addColumn<QStringList>("rows");    // "line number|entry|result|lines|kept line"
+    QTest::addColumn<QString>("counts");
+
+    const QStringList three{recordLine(0, u"0308001"_qs), recordLine(1, u"0308002"_qs),
+                            recordLine(2, u"0308001"_qs)};
+    QTest::newRow("column with heading, a name, no marker, no record, an empty cell")
+        << three << u"用户编号\r\n0308001\r\n张三\r\n1234\r\n0308999\r\n\r\n0308002\r\n"_qs
+        << QStringList()
+        << QStringList{u"1|用户编号|NotNumber|0|-1"_qs, u"2|0308001|Written|2|2"_qs,
+                       u"3|张三|NotNumber|0|-1"_qs,     u"4|1234|NoMarker|0|-1"_qs,
+                       u"5|0308999|NoRecord|0|-1"_qs,   u"7|0308002|Written|1|1"_qs}
+        << u"列表共 6 项：已导出 2，未找到记录 1，不是户号 3"_qs;
+    QTest::newRow("entry twice in the list, in several lines")
+        << three << u"0308001\r\n0308002\r\n0308001\r\n"_qs << QStringList()
+        << QStringList{u"1|0308001|Written|2|2"_qs, u"2|0308002|Written|1|1"_qs,
+                       u"3|0308001|Written|2|2"_qs}
+        << u"列表共 3 项：已导出 3"_qs;
+    QTest::newRow("a name's last pair is not saved")
+        << three << u"0308001\r\n0308002\r\n"_qs << QStringList{u"0308001"_qs}
+        << QStringList{u"1|0308001|NotWritten|2|2"_qs, u"2|0308002|Written|1|1"_qs}
+        << u"列表共 2 项：已导出 1，未保存 1"_qs;
+    QTest::newRow("formula, two columns copied together, a signed account")
+        << three << u"=SUM(A1)\r\n0308001\t张三\r\n+0308002\r\n"_qs << QStringList()
+        << QStringList{u"1|=SUM(A1)|NotNumber|0|-1"_qs, u"2|0308001张三|NotNumber|0|-1"_qs,
+                       u"3|+0308002|NoRecord|0|-1"_qs}
+        << u"列表共 3 项：未找到记录 1，不是户号 2"_qs;
+}
+
+void TestQueries::batchEntries()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QString, clipboard);
+    QFETCH(QStringList, blocked);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, counts);
+    for (const QString &name : blocked)
+        QVERIFY(QDir(m_out).mkdir(name + u".jpg"_qs));
+    RecordingHost host;
+    host.clipboard = clipboard;
+    host.outDir = m_out;
+
+    const QueryOutcome outcome = Command1_Click(host, recordsOf(lines), testTemplate(), OneThread);
+
+    const auto resultName = [](EntryOutcome::Result result) {
+        using R = EntryOutcome::Result;
+        switch (result) {
+        case R::Written:
+            return u"Written"_qs;
+        case R::NoRecord:
+            return u"NoRecord"_qs;
+        case R::NotNumber:
+            return u"NotNumber"_qs;
+        case R::NoMarker:
+            return u"NoMarker"_qs;
+        case R::NotWritten:
+            break;
+        }
+        return u"NotWritten"_qs;
+    };
+    QStringList actual;
+    for (const EntryOutcome &row : outcome.entries) {
+        actual.append(u"%1|%2|%3|%4|%5"_qs.arg(QString::number(row.lineNumber), row.entry,
+                                               resultName(row.result), QString::number(row.lines),
+                                               QString::number(row.keptLine)));
+        const bool drawn = row.keptLine >= 0;
+        QCOMPARE(row.path,
+                 drawn ? QDir::toNativeSeparators(QDir(m_out).filePath(row.entry + u".jpg"_qs))
+                       : QString());
+        QCOMPARE(row.reason.isEmpty(), row.result != EntryOutcome::Result::NotWritten);
+        if (row.result == EntryOutcome::Result::Written)
+            QVERIFY(QFileInfo(row.path).isFile());
+    }
+    QCOMPARE(actual, rows);
+    QCOMPARE(countsText(countEntries(outcome.entries)), counts);
+    // A name not saved counts once, as its last pair: the earlier ones were never tried.
+    QCOMPARE(outcome.notWritten, blocked.size());
+    if (!blocked.isEmpty())
+        QCOMPARE(outcome.firstFailure.line, 2);
 }
 
 void TestQueries::stopRequested_data()

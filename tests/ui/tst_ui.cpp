@@ -6,6 +6,7 @@
 #include "snapshot/jpeg_writer.h"
 #include "snapshot/renderer.h"
 #include "tests/support/cp936_encoder.h"
+#include "tests/support/csv_reader.h"
 #include "tests/support/files.h"
 #include "tests/support/jpeg_header.h"
 #include "ui/form1.h"
@@ -16,6 +17,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFontMetrics>
 #include <QImageReader>
 #include <QInputMethodEvent>
@@ -24,6 +26,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTemporaryDir>
@@ -241,6 +244,8 @@ private slots:
     void batchEndToEnd();
     void pictureNotWritten_data();
     void pictureNotWritten();
+    void batchMessageButtons_data();
+    void batchMessageButtons();
     void unreadableRecordFile();
     void closeDuringBatch();
     void noInputDuringCommand_data();
@@ -267,6 +272,8 @@ void TestUi::initTestCase()
     // The tests close windows; the test program itself goes on.
     QApplication::setQuitOnLastWindowClosed(false);
     m_platformFont = QApplication::font();
+    // Qt's own file dialog, which a test can fill in, wherever the system has one of its own.
+    QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
 }
 
 void TestUi::init()
@@ -841,6 +848,150 @@ void TestUi::pictureNotWritten()
     // The system's reason follows, and the path is named only once.
     QVERIFY2(shown.size() > head.size(), qPrintable(shown));
     QCOMPARE(shown.count(path), 1);
+}
+
+void TestUi::batchMessageButtons_data()
+{
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QString>("blocked"); // a folder of this name where the picture would go
+    QTest::addColumn<QString>("text");    // the box's text begins so
+    QTest::addColumn<QString>("counts");
+    QTest::addColumn<QString>("details"); // begins so; "@" stands for the blocked picture's path
+    QTest::addColumn<QStringList>("buttons"); // beside OK
+    QTest::addColumn<QString>("copied");      // empty: nothing to copy
+    QTest::addColumn<bool>("saved");          // false: the save dialog is cancelled
+
+    const QString copy = u"复制未找到的户号"_s;
+    const QString save = u"保存报告…"_s;
+    QTest::newRow("heading, no record, a repeated entry that two lines contain")
+        << u"用户编号\n03080001\n03080999\n03080001\n1234\n03080777\n"_s << QString()
+        << u"执行完成，共找到4条/共4条！"_s << u"列表共 6 项：已导出 2，未找到记录 2，不是户号 2"_s
+        << u"未找到记录：\n第 3 行：03080999\n第 6 行：03080777"_s << QStringList{copy, save}
+        << u"03080999\r\n03080777\r\n"_s << true;
+    QTest::newRow("every account written, the save cancelled")
+        << u"03080002\n"_s << QString() << u"执行完成，共找到1条/共4条！"_s
+        << u"列表共 1 项：已导出 1"_s << QString() << QStringList{save} << QString() << false;
+    QTest::newRow("a picture not saved")
+        << u"03080003\n03080999\n"_s << u"03080003.jpg"_s
+        << u"执行完成，共找到1条/共4条！\n有 1 张截图未保存，第一张 "_s
+        << u"列表共 2 项：未找到记录 1，未保存 1"_s
+        << u"未找到记录：\n第 2 行：03080999\n未保存：\n第 1 行：03080003（截图未能保存到 @："_s
+        << QStringList{copy, save} << u"03080999\r\n"_s << true;
+}
+
+void TestUi::batchMessageButtons()
+{
+    QFETCH(QString, clipboard);
+    QFETCH(QString, blocked);
+    QFETCH(QString, text);
+    QFETCH(QString, counts);
+    QFETCH(QString, details);
+    QFETCH(QStringList, buttons);
+    QFETCH(QString, copied);
+    QFETCH(bool, saved);
+    QVERIFY(writeRecordFile(m_dir->path(), fourLines() << recordLine(4, u"03080001"_s)));
+    const QDir dir(m_dir->path());
+    if (!blocked.isEmpty())
+        QVERIFY(dir.mkdir(blocked));
+    QVERIFY(openWindow(m_dir->path()));
+    QGuiApplication::clipboard()->setText(clipboard);
+    const QString target = dir.filePath(u"报告.csv"_s);
+
+    // The user's steps, one each time a box or the dialog is up: copy (when offered), save,
+    // then OK.
+    struct Seen
+    {
+        QString text, counts, details;
+        QStringList buttons;
+        QStringList csvBefore; // report files in the folder before the user asked for one
+    };
+    QList<Seen> boxes;
+    QStringList clipboardAfterCopy;
+    QString suggested;
+    bool copyDone = copied.isEmpty();
+    bool saveDone = false;
+    QTimer driver;
+    connect(&driver, &QTimer::timeout, this, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible())
+            return;
+        if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+            suggested = dialog->selectedFiles().value(0);
+            if (saved) {
+                dialog->selectFile(target);
+                static_cast<QDialog *>(dialog)->accept(); // the button's own path
+            } else {
+                dialog->reject();
+            }
+            return;
+        }
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        if (!box)
+            return;
+        QStringList extra;
+        for (QAbstractButton *button : box->buttons()) {
+            // Ours, not the box's own button that shows the details.
+            const QString label = button->text();
+            if (box->buttonRole(button) == QMessageBox::ActionRole &&
+                (label == u"复制未找到的户号"_s || label == u"保存报告…"_s))
+                extra.append(label);
+        }
+        boxes.append({box->text(), box->informativeText(), box->detailedText(), extra,
+                      dir.entryList({u"*.csv"_s})});
+        const auto clickText = [box](const QString &label) {
+            for (QAbstractButton *button : box->buttons()) {
+                if (button->text() == label)
+                    button->click();
+            }
+        };
+        if (!copyDone) {
+            copyDone = true;
+            clickText(u"复制未找到的户号"_s);
+        } else if (!saveDone) {
+            if (!copied.isEmpty())
+                clipboardAfterCopy.append(QGuiApplication::clipboard()->text());
+            saveDone = true;
+            clickText(u"保存报告…"_s);
+        } else {
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    driver.start(10);
+
+    QTest::mouseClick(control(*m_form, "Command1"), Qt::LeftButton);
+    driver.stop();
+
+    QCOMPARE(boxes.size(), copied.isEmpty() ? 2 : 3);
+    for (const Seen &box : std::as_const(boxes)) {
+        QVERIFY2(box.text.startsWith(text), qPrintable(box.text));
+        QCOMPARE(box.counts, counts);
+        const QString path = QDir::toNativeSeparators(dir.filePath(blocked));
+        QVERIFY2(box.details.startsWith(QString(details).replace(u'@', path)),
+                 qPrintable(box.details));
+        QCOMPARE(box.details.isEmpty(), details.isEmpty());
+        QCOMPARE(box.buttons, buttons);
+    }
+    QCOMPARE(boxes.first().csvBefore, QStringList());
+    QCOMPARE(boxes.last().csvBefore, saved ? QStringList{u"报告.csv"_s} : QStringList());
+    if (!copied.isEmpty())
+        QCOMPARE(clipboardAfterCopy, QStringList{copied});
+
+    // The dialog proposes a dated name in the pictures' folder.
+    QCOMPARE(QFileInfo(suggested).absolutePath(), QFileInfo(dir.path()).absoluteFilePath());
+    QVERIFY2(QRegularExpression(u"^批量导出报告-\\d{8}-\\d{6}\\.csv$"_s)
+                 .match(QFileInfo(suggested).fileName())
+                 .hasMatch(),
+             qPrintable(suggested));
+    if (!saved) {
+        QCOMPARE(dir.entryList({u"*.csv"_s}), QStringList());
+        return;
+    }
+    QVERIFY(test::fileBytes(target).startsWith("\xEF\xBB\xBF"));
+    if (test::haveCsvReader()) {
+        const std::optional<QList<QStringList>> rows = test::readCsv(target);
+        QVERIFY(rows);
+        QCOMPARE(rows->size(), counts.section(u' ', 1, 1).toInt() + 1);
+    }
 }
 
 void TestUi::unreadableRecordFile()

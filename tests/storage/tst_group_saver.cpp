@@ -1,13 +1,11 @@
-// The batch's durable saver: the order of one name's saves, what a failure reports, and which
-// leftover temporaries it clears away.
-#include "snapshot/group_saver.h"
+// The durable group saver: the order of one name's saves, what a failure reports, and what it
+// leaves in the folder.
+#include "storage/group_saver.h"
 #include "tests/support/files.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -15,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 
 using namespace velmora;
 
@@ -22,9 +21,6 @@ namespace {
 
 // In a row's stage order: a barrier (see lastAnnouncedSaveStays).
 constexpr int Barrier = -1;
-
-// A pid no process can have: above every kernel's limit.
-constexpr qint64 EndedPid = 2147483646;
 
 struct Reported
 {
@@ -87,9 +83,8 @@ private slots:
     void lastAnnouncedSaveStays();
     void failureGivesPathAndReason_data();
     void failureGivesPathAndReason();
-    void removesOnlyStaleTemporaries_data();
-    void removesOnlyStaleTemporaries();
     void temporaryHiddenPictureNot();
+    void saveDroppedUnstagedIsAbandoned();
 
 private:
     std::optional<QTemporaryDir> m_tmp;
@@ -149,23 +144,23 @@ void TestGroupSaver::lastAnnouncedSaveStays()
     Reports reports;
     {
         GroupSaver saver(reports.reporter());
-        QList<qsizetype> slotOf;
+        std::vector<GroupSaver::Pending> slotOf;
         for (qsizetype i = 0; i < saves.size(); ++i)
-            slotOf.append(saver.announce(i, QDir(dir).filePath(saves[i].section(u':', 0, 0))));
+            slotOf.push_back(saver.announce(i, QDir(dir).filePath(saves[i].section(u':', 0, 0))));
         for (qsizetype b = 0; b < barriers; ++b)
-            slotOf.append(
+            slotOf.push_back(
                 saver.announce(saves.size() + b, QDir(dir).filePath(u"barrier%1.jpg"_qs.arg(b))));
         qsizetype nextBarrier = saves.size();
         for (const int i : stageOrder) {
             if (i == Barrier) {
                 const qsizetype order = nextBarrier++;
-                saver.stage(slotOf[order], "b");
+                slotOf[size_t(order)].stage("b");
                 saver.flush();
                 QTRY_VERIFY(reports.byOrder().count(order) == 1);
             } else if (abandoned.contains(i)) {
-                saver.abandon(slotOf[i], u"given up"_qs);
+                slotOf[size_t(i)].abandon(u"given up"_qs);
             } else {
-                saver.stage(slotOf[i], saves[i].section(u':', 1).toUtf8());
+                slotOf[size_t(i)].stage(saves[i].section(u':', 1).toUtf8());
             }
         }
     }
@@ -232,11 +227,11 @@ void TestGroupSaver::failureGivesPathAndReason()
     Reports reports;
     {
         GroupSaver saver(reports.reporter());
-        QList<qsizetype> slotOf;
+        std::vector<GroupSaver::Pending> slotOf;
         for (qsizetype i = 0; i < names.size(); ++i)
-            slotOf.append(saver.announce(i, dir.filePath(names[i])));
+            slotOf.push_back(saver.announce(i, dir.filePath(names[i])));
         for (qsizetype i = 0; i < names.size(); ++i)
-            saver.stage(slotOf[i], "picture");
+            slotOf[size_t(i)].stage("picture");
     }
 
     QCOMPARE(dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name), files);
@@ -253,64 +248,6 @@ void TestGroupSaver::failureGivesPathAndReason()
     }
 }
 
-void TestGroupSaver::removesOnlyStaleTemporaries_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("removed");
-
-    const QString ended = QString::number(EndedPid);
-    const QString self = QString::number(QCoreApplication::applicationPid());
-    QTest::newRow("an ended process's temporary") << u".velmora-%1-7.tmp"_qs.arg(ended) << true;
-    QTest::newRow("this process's own temporary") << u".velmora-%1-7.tmp"_qs.arg(self) << false;
-    QTest::newRow("a running process's temporary") << u".velmora-@child-7.tmp"_qs << false;
-    QTest::newRow("a picture named like a temporary")
-        << u".velmora-%1-7.tmp.jpg"_qs.arg(ended) << false;
-    QTest::newRow("not hidden") << u"velmora-%1-7.tmp"_qs.arg(ended) << false;
-    QTest::newRow("no number") << u".velmora-%1-.tmp"_qs.arg(ended) << false;
-    QTest::newRow("other letters in the number") << u".velmora-%1-7x.tmp"_qs.arg(ended) << false;
-    QTest::newRow("another program's temporary") << u".other-%1-7.tmp"_qs.arg(ended) << false;
-    QTest::newRow("longer extension") << u".velmora-%1-7.tmpx"_qs.arg(ended) << false;
-}
-
-void TestGroupSaver::removesOnlyStaleTemporaries()
-{
-    QFETCH(QString, name);
-    QFETCH(bool, removed);
-    const QDir dir(m_tmp->path());
-    // @child: a process started here, which waits on its input until the test ends.
-    QProcess child;
-    if (name.contains(u"@child")) {
-#ifdef Q_OS_WIN
-        child.start(u"cmd.exe"_qs, {u"/c"_qs, u"pause"_qs});
-#else
-        child.start(u"cat"_qs, {});
-#endif
-        QVERIFY(child.waitForStarted());
-        name.replace(u"@child"_qs, QString::number(child.processId()));
-    }
-    QVERIFY(writeBytes(dir.filePath(name), "left"));
-    // Nothing but a plain file goes: a folder of the same name stays, as does what it holds.
-    const QString folder = u".velmora-%1-8.tmp"_qs.arg(EndedPid);
-    QVERIFY(dir.mkpath(folder + u"/inside"_qs));
-
-    Reports reports;
-    {
-        GroupSaver saver(reports.reporter());
-        saver.stage(saver.announce(0, dir.filePath(u"0308001.jpg"_qs)), "picture");
-    }
-
-    QStringList expected{u"0308001.jpg:picture"_qs};
-    if (!removed)
-        expected.append(name + u":left"_qs);
-    expected.sort();
-    QCOMPARE(contentsOf(dir.path()), expected);
-    QVERIFY(QFileInfo(dir.filePath(folder + u"/inside"_qs)).isDir());
-    if (child.state() != QProcess::NotRunning) {
-        child.kill();
-        child.waitForFinished();
-    }
-}
-
 void TestGroupSaver::temporaryHiddenPictureNot()
 {
     // The second save of a name waits as a temporary until the first is staged.
@@ -319,19 +256,45 @@ void TestGroupSaver::temporaryHiddenPictureNot()
     Reports reports;
     {
         GroupSaver saver(reports.reporter());
-        const qsizetype first = saver.announce(0, picture);
-        const qsizetype second = saver.announce(1, picture);
-        saver.stage(second, "2");
+        GroupSaver::Pending first = saver.announce(0, picture);
+        GroupSaver::Pending second = saver.announce(1, picture);
+        second.stage("2");
+        // The temporary, and the run's lock file.
         const QStringList waiting = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
-        QCOMPARE(waiting.size(), 1);
-        QVERIFY2(GroupSaver::isTemporaryName(waiting[0]), qPrintable(waiting[0]));
-        QVERIFY(!waiting[0].endsWith(u".jpg"_qs));
-        QVERIFY(QFileInfo(dir.filePath(waiting[0])).isHidden());
-        saver.stage(first, "1");
+        QCOMPARE(waiting.size(), 2);
+        for (const QString &name : waiting) {
+            QVERIFY2(SaveRun::isRunFileName(name), qPrintable(name));
+            QVERIFY(!name.endsWith(u".jpg"_qs));
+            QVERIFY(QFileInfo(dir.filePath(name)).isHidden());
+        }
+        first.stage("1");
     }
     QCOMPARE(contentsOf(dir.path()), QStringList{u"a.jpg:2"_qs});
     QVERIFY(!QFileInfo(picture).isHidden());
     QCOMPARE(reports.byOrder().size(), size_t(2));
+}
+
+void TestGroupSaver::saveDroppedUnstagedIsAbandoned()
+{
+    // An exception between a save's announcement and its staging: the saver still ends, the save
+    // is reported as not written, and the later save of its name is written.
+    const QDir dir(m_tmp->path());
+    const QString picture = dir.filePath(u"a.jpg"_qs);
+    Reports reports;
+    {
+        GroupSaver saver(reports.reporter());
+        try {
+            GroupSaver::Pending first = saver.announce(0, picture);
+            throw std::runtime_error("before staging");
+        } catch (const std::runtime_error &) {
+        }
+        saver.announce(1, picture).stage("2");
+    }
+    QCOMPARE(contentsOf(dir.path()), QStringList{u"a.jpg:2"_qs});
+    const std::map<qsizetype, Reported> reported = reports.byOrder();
+    QCOMPARE(reported.size(), size_t(2));
+    QVERIFY(!reported.at(0).error.isEmpty());
+    QCOMPARE(reported.at(1).error, QString());
 }
 
 QTEST_GUILESS_MAIN(TestGroupSaver)
