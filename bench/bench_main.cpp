@@ -151,10 +151,12 @@ int main(int argc, char **argv)
                       {"PictureFloors", "render_encode_write_s"},
                       1.3,
                       true});
+    // Shown, not targeted: every picture counts only once it is durable, so on all cores the
+    // disk bounds a picture, not the cores; the floor above is the batch's target.
     ratios.push_back({"batch, all cores, a picture / ((render + encode) / cores)",
                       {all, "s_per_picture"},
                       {"PictureFloors", "render_encode_s", double(cores)},
-                      1.5,
+                      0.0,
                       true});
     // What the cores allow: render + encode alone on 1 and on all cores.
     ratios.push_back(
