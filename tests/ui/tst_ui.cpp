@@ -902,6 +902,7 @@ void TestUi::batchMessageButtons()
     struct Seen
     {
         QString text, counts, details;
+        QString detailsButton; // Qt's own, in Chinese too
         QStringList buttons;
         QStringList csvBefore; // report files in the folder before the user asked for one
     };
@@ -929,15 +930,19 @@ void TestUi::batchMessageButtons()
         if (!box)
             return;
         QStringList extra;
+        QString detailsButton;
         for (QAbstractButton *button : box->buttons()) {
-            // Ours, not the box's own button that shows the details.
+            // Ours, and apart from them the box's own button that shows the details.
             const QString label = button->text();
-            if (box->buttonRole(button) == QMessageBox::ActionRole &&
-                (label == u"复制未找到的户号"_s || label == u"保存报告…"_s))
+            if (box->buttonRole(button) != QMessageBox::ActionRole)
+                continue;
+            if (label == u"复制未找到的户号"_s || label == u"保存报告…"_s)
                 extra.append(label);
+            else
+                detailsButton = label;
         }
-        boxes.append({box->text(), box->informativeText(), box->detailedText(), extra,
-                      dir.entryList({u"*.csv"_s})});
+        boxes.append({box->text(), box->informativeText(), box->detailedText(), detailsButton,
+                      extra, dir.entryList({u"*.csv"_s})});
         const auto clickText = [box](const QString &label) {
             for (QAbstractButton *button : box->buttons()) {
                 if (button->text() == label)
@@ -969,6 +974,7 @@ void TestUi::batchMessageButtons()
         QVERIFY2(box.details.startsWith(QString(details).replace(u'@', path)),
                  qPrintable(box.details));
         QCOMPARE(box.details.isEmpty(), details.isEmpty());
+        QCOMPARE(box.detailsButton, details.isEmpty() ? QString() : u"显示详细信息…"_s);
         QCOMPARE(box.buttons, buttons);
     }
     QCOMPARE(boxes.first().csvBefore, QStringList());
