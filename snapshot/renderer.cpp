@@ -42,21 +42,31 @@ constexpr qsizetype MeasuredFrom = 1024;
 // ligature, so what follows the cut cannot change a pixel of the canvas.
 constexpr qreal CutMargin = CanvasWidth;
 
-// Every use of the snapshots' text style runs inside withSnapshotFont(), one thread at a time:
-// matching the font, measuring, laying out, drawing, and the end of every font object made for
-// it. Under Wine, GDI realises one font for every device context whose font has the same
+// Every use of the snapshots' text style runs inside withSnapshotFont(), on Windows one thread at
+// a time: matching the font, measuring, laying out, drawing, and the end of every font object
+// made for it. Under Wine, GDI realises one font for every device context whose font has the same
 // attributes, on whatever thread, and reads that font's tables (GetFontData, which Qt calls to
 // make a font engine and to shape text) without the lock its glyph calls take: a table read on
 // one thread while another rasterises a glyph gives that glyph a wrong or empty bitmap, drawn
 // into a picture as a wrong digit. With one lock around the whole style, no two threads are ever
 // inside the platform's font engine for it at the same moment.
+//
+// Elsewhere Qt draws with its FreeType engine, which keeps every face per thread: there the
+// threads share nothing to lock, and a lock would only queue them (a batch on all cores lost a
+// fifth of its speed to it).
+#ifdef Q_OS_WIN
+constexpr bool OneThreadInFontEngine = true;
+#else
+constexpr bool OneThreadInFontEngine = false;
+#endif
+
 std::mutex &snapshotFontMutex()
 {
     static std::mutex mutex;
     return mutex;
 }
 
-// The first installed face of the Song-style candidates; called with snapshotFontMutex() held.
+// The first installed face of the Song-style candidates; called with lockSnapshotFont() held.
 QString resolvedSongFace()
 {
     static const QString family = [] {
@@ -81,13 +91,22 @@ QString resolvedSongFace()
     return family;
 }
 
+// The lock of snapshotFontMutex(), taken where OneThreadInFontEngine.
+std::unique_lock<std::mutex> lockSnapshotFont()
+{
+    std::unique_lock lock(snapshotFontMutex(), std::defer_lock);
+    if constexpr (OneThreadInFontEngine)
+        lock.lock();
+    return lock;
+}
+
 // Runs use(font) with the lock held and a fresh font of the snapshots' style, which ends before
 // the lock is released; returns what use returns. A fresh font for every call, never one object
 // shared between threads: measuring or drawing with a QFont fills in its private engine data.
 // Whatever use draws with or measures must not outlive the call.
 template <class Use> auto withSnapshotFont(Use &&use)
 {
-    const std::lock_guard lock(snapshotFontMutex());
+    const auto lock = lockSnapshotFont();
     QFont font(resolvedSongFace());
     font.setPixelSize(TextPixelSize);
     font.setWeight(QFont::Normal);
@@ -139,13 +158,13 @@ QStringView shownMessage(QStringView message)
 
 QString songFaceFamily()
 {
-    const std::lock_guard lock(snapshotFontMutex());
+    const auto lock = lockSnapshotFont();
     return resolvedSongFace();
 }
 
 void releaseSnapshotFonts()
 {
-    const std::lock_guard lock(snapshotFontMutex());
+    const auto lock = lockSnapshotFont();
     // Drops the calling thread's font cache, and with it the font engines it made; a later use
     // of a font on this thread makes a new one.
     QFont::cleanup();
