@@ -301,6 +301,21 @@ void ParallelRenderEncode(benchmark::State &state)
     }
 }
 
+// What drawing the text costs: a picture rendered from the batch's own fields against the bare
+// copy of the template that every picture starts from.
+void RenderVsCopy(benchmark::State &state)
+{
+    const std::vector<RecordFields> &fields = batchFields();
+    const QImage templ = templatePicture().convertToFormat(QImage::Format_RGB888);
+    size_t next = 0;
+    timePairs(
+        state,
+        [&] {
+            benchmark::DoNotOptimize(RenderSnapshot(fields[next++ % fields.size()], templ).bits());
+        },
+        [&] { benchmark::DoNotOptimize(templ.copy().bits()); });
+}
+
 // The disk's floor for the batch's saves: 1,024 pictures saved through the group saver, nothing
 // rendered. Groups made durable by parallel fdatasync of each file (0) or by one syncfs (1).
 void GroupSync(benchmark::State &state)
@@ -688,6 +703,7 @@ BENCHMARK(RenderEncodeVsCompress)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(RenderVsCopy)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SaveVsBareSave)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true)

@@ -122,8 +122,11 @@ void ExportPool::work()
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_changed.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
-        if (m_queue.empty())
+        if (m_queue.empty()) {
+            lock.unlock();
+            releaseSnapshotFonts();
             return; // stopping, and nothing is left
+        }
         Job job = std::move(m_queue.front());
         m_queue.pop_front();
         lock.unlock();

@@ -8,6 +8,9 @@
 #include <QPointF>
 #include <QtDebug>
 
+#include <mutex>
+#include <utility>
+
 namespace velmora {
 
 namespace {
@@ -39,17 +42,77 @@ constexpr qsizetype MeasuredFrom = 1024;
 // ligature, so what follows the cut cannot change a pixel of the canvas.
 constexpr qreal CutMargin = CanvasWidth;
 
-// A fresh font for every call, never one object shared between threads: measuring or drawing
-// with a QFont fills in its private engine data, so two threads using the same QFont write to the
-// same memory. The face's family is resolved once; matching a fresh font to it is a look-up in
-// the calling thread's own font cache.
-QFont snapshotFont()
+// Every use of the snapshots' text style runs inside withSnapshotFont(), on Windows one thread at
+// a time: matching the font, measuring, laying out, drawing, and the end of every font object
+// made for it. Under Wine, GDI realises one font for every device context whose font has the same
+// attributes, on whatever thread, and reads that font's tables (GetFontData, which Qt calls to
+// make a font engine and to shape text) without the lock its glyph calls take: a table read on
+// one thread while another rasterises a glyph gives that glyph a wrong or empty bitmap, drawn
+// into a picture as a wrong digit. With one lock around the whole style, no two threads are ever
+// inside the platform's font engine for it at the same moment.
+//
+// Elsewhere Qt draws with its FreeType engine, which keeps every face per thread: there the
+// threads share nothing to lock, and a lock would only queue them (a batch on all cores lost a
+// fifth of its speed to it).
+#ifdef Q_OS_WIN
+constexpr bool OneThreadInFontEngine = true;
+#else
+constexpr bool OneThreadInFontEngine = false;
+#endif
+
+std::mutex &snapshotFontMutex()
 {
-    QFont font(songFaceFamily());
+    static std::mutex mutex;
+    return mutex;
+}
+
+// The first installed face of the Song-style candidates; called with lockSnapshotFont() held.
+QString resolvedSongFace()
+{
+    static const QString family = [] {
+        static const QStringList candidates = {
+            QStringLiteral("宋体"),           QStringLiteral("SimSun"),
+            QStringLiteral("NSimSun"),        QStringLiteral("AR PL SungtiL GB"),
+            QStringLiteral("AR PL UMing CN"),
+        };
+        // Any of a face's names: a Chinese system lists a face by its Chinese name (AR PL
+        // SungtiL GB as 文鼎ＰＬ简报宋).
+        for (const QString &candidate : candidates) {
+            if (QFontDatabase::hasFamily(candidate))
+                return candidate;
+        }
+        qWarning().noquote()
+            << QStringLiteral("Velmora: none of the Song-style faces %1 is installed; the "
+                              "pictures are drawn in a fallback face and will not look like "
+                              "the web page (on Debian: apt-get install fonts-arphic-gbsn00lp).")
+                   .arg(candidates.join(QStringLiteral(", ")));
+        // Asking for the first name lets the font matching pick the closest face it has.
+        return candidates.first();
+    }();
+    return family;
+}
+
+// The lock of snapshotFontMutex(), taken where OneThreadInFontEngine.
+std::unique_lock<std::mutex> lockSnapshotFont()
+{
+    std::unique_lock lock(snapshotFontMutex(), std::defer_lock);
+    if constexpr (OneThreadInFontEngine)
+        lock.lock();
+    return lock;
+}
+
+// Runs use(font) with the lock held and a fresh font of the snapshots' style, which ends before
+// the lock is released; returns what use returns. A fresh font for every call, never one object
+// shared between threads: measuring or drawing with a QFont fills in its private engine data.
+// Whatever use draws with or measures must not outlive the call.
+template <class Use> auto withSnapshotFont(Use &&use)
+{
+    const auto lock = lockSnapshotFont();
+    QFont font(resolvedSongFace());
     font.setPixelSize(TextPixelSize);
     font.setWeight(QFont::Normal);
     font.setStyleStrategy(QFont::NoAntialias);
-    return font;
+    return use(std::as_const(font));
 }
 
 // Right-to-left text reorders whole runs across a cut, so such a value is never cut.
@@ -96,25 +159,16 @@ QStringView shownMessage(QStringView message)
 
 QString songFaceFamily()
 {
-    static const QString family = [] {
-        static const QStringList candidates = {
-            QStringLiteral("宋体"),           QStringLiteral("SimSun"),
-            QStringLiteral("NSimSun"),        QStringLiteral("AR PL SungtiL GB"),
-            QStringLiteral("AR PL UMing CN"),
-        };
-        for (const QString &candidate : candidates) {
-            if (QFontDatabase::hasFamily(candidate))
-                return candidate;
-        }
-        qWarning().noquote()
-            << QStringLiteral("Velmora: none of the Song-style faces %1 is installed; the "
-                              "pictures are drawn in a fallback face and will not look like "
-                              "the web page (on Debian: apt-get install fonts-arphic-gbsn00lp).")
-                   .arg(candidates.join(QStringLiteral(", ")));
-        // Asking for the first name lets the font matching pick the closest face it has.
-        return candidates.first();
-    }();
-    return family;
+    const auto lock = lockSnapshotFont();
+    return resolvedSongFace();
+}
+
+void releaseSnapshotFonts()
+{
+    const auto lock = lockSnapshotFont();
+    // Drops the calling thread's font cache, and with it the font engines it made; a later use
+    // of a font on this thread makes a new one.
+    QFont::cleanup();
 }
 
 QImage RenderSnapshot(const RecordFields &fields, const QImage &templ)
@@ -124,42 +178,51 @@ QImage RenderSnapshot(const RecordFields &fields, const QImage &templ)
                         ? templ.copy()
                         : templ.convertToFormat(QImage::Format_RGB888);
 
-    const QFont font = snapshotFont();
-    const int ascent = QFontMetrics(font).ascent();
-    QPainter painter(&canvas);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
+    withSnapshotFont([&](const QFont &font) {
+        const int ascent = QFontMetrics(font).ascent();
+        QPainter painter(&canvas);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
 
-    // drawText() places the baseline; one ascent below the top row puts the cell's top-left
-    // corner at the given point.
-    const auto draw = [&](int x, int top, QStringView text) {
-        if (!text.isEmpty())
-            painter.drawText(QPointF(x, top + ascent), text.toString());
-    };
+        // drawText() places the baseline; one ascent below the top row puts the cell's top-left
+        // corner at the given point.
+        const auto draw = [&](int x, int top, QStringView text) {
+            if (!text.isEmpty())
+                painter.drawText(QPointF(x, top + ascent), text.toString());
+        };
 
-    draw(RecordIdX, ValueTop, shownPart(fields.RecordID, RecordIdX, font));
-    draw(NumberX, ValueTop, shownPart(fields.Number, NumberX, font));
-    const QList<QStringView> lines = BreakMessageLines(shownMessage(fields.Message));
-    for (qsizetype k = 0; k < qMin(lines.size(), MessageLinesShown); ++k)
-        draw(MessageX, MessageTop + MessagePitch * static_cast<int>(k), lines[k]);
-    draw(TimeX, ValueTop, shownPart(fields.Time, TimeX, font));
-    draw(SendStateX, ValueTop, shownPart(fields.SendState, SendStateX, font));
-    painter.end();
+        draw(RecordIdX, ValueTop, shownPart(fields.RecordID, RecordIdX, font));
+        draw(NumberX, ValueTop, shownPart(fields.Number, NumberX, font));
+        const QList<QStringView> lines = BreakMessageLines(shownMessage(fields.Message));
+        for (qsizetype k = 0; k < qMin(lines.size(), MessageLinesShown); ++k)
+            draw(MessageX, MessageTop + MessagePitch * static_cast<int>(k), lines[k]);
+        draw(TimeX, ValueTop, shownPart(fields.Time, TimeX, font));
+        draw(SendStateX, ValueTop, shownPart(fields.SendState, SendStateX, font));
+    });
     return canvas;
 }
 
 RecordFields shownFields(const RecordFields &fields)
 {
-    const QFont font = snapshotFont();
     // A value kept whole is shared, not copied.
     const auto kept = [](const QString &value, QStringView part) {
         return part.size() == value.size() ? value : part.toString();
     };
-    return {kept(fields.RecordID, shownPart(fields.RecordID, RecordIdX, font)),
-            kept(fields.Number, shownPart(fields.Number, NumberX, font)),
-            kept(fields.Message, shownMessage(fields.Message)),
-            kept(fields.Time, shownPart(fields.Time, TimeX, font)),
-            kept(fields.SendState, shownPart(fields.SendState, SendStateX, font))};
+    // Values of ordinary length are never measured: no need to wait for the lock.
+    const bool measured =
+        fields.RecordID.size() > MeasuredFrom || fields.Number.size() > MeasuredFrom ||
+        fields.Time.size() > MeasuredFrom || fields.SendState.size() > MeasuredFrom;
+    if (!measured) {
+        return {fields.RecordID, fields.Number, kept(fields.Message, shownMessage(fields.Message)),
+                fields.Time, fields.SendState};
+    }
+    return withSnapshotFont([&](const QFont &font) -> RecordFields {
+        return {kept(fields.RecordID, shownPart(fields.RecordID, RecordIdX, font)),
+                kept(fields.Number, shownPart(fields.Number, NumberX, font)),
+                kept(fields.Message, shownMessage(fields.Message)),
+                kept(fields.Time, shownPart(fields.Time, TimeX, font)),
+                kept(fields.SendState, shownPart(fields.SendState, SendStateX, font))};
+    });
 }
 
 } // namespace velmora

@@ -520,7 +520,8 @@ void TestSnapshot::templateIsNeverChanged()
 
 void TestSnapshot::renderAndEncodeOnManyThreadsAtOnce()
 {
-    // The batch renders and encodes on all cores; every thread must get the one-thread result.
+    // The batch renders and encodes on all cores; every thread must get the one-thread result,
+    // also once it has freed its fonts and made new ones, as a worker of the next batch would.
     const QImage &templ = templatePicture();
     const QImage expectedPicture = RenderSnapshot(fullRecord(), templ);
     const QByteArray expectedJpeg = encodeJpeg(expectedPicture, SnapshotQuality);
@@ -535,7 +536,10 @@ void TestSnapshot::renderAndEncodeOnManyThreadsAtOnce()
                 if (picture != expectedPicture ||
                     encodeJpeg(picture, SnapshotQuality) != expectedJpeg)
                     ++mismatches;
+                if (i == 4)
+                    releaseSnapshotFonts();
             }
+            releaseSnapshotFonts();
         });
     }
     for (std::thread &thread : threads)
