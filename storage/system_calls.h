@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <utility>
+
 // The file-system calls a durable save is made of, one function per step: the storage module's
 // one place for POSIX and Win32 calls, with one source for each (system_calls_posix.cpp,
 // system_calls_windows.cpp). Every function takes '/'-separated paths of any length (on Windows
@@ -61,9 +63,20 @@ class FileLock
 {
 public:
     FileLock() = default;
-    ~FileLock();
-    FileLock(FileLock &&other) noexcept;
-    FileLock &operator=(FileLock &&other) noexcept;
+    ~FileLock() { close(); }
+    FileLock(FileLock &&other) noexcept
+        : m_handle(std::exchange(other.m_handle, -1)), m_path(std::move(other.m_path))
+    {
+    }
+    FileLock &operator=(FileLock &&other) noexcept
+    {
+        if (this != &other) {
+            close();
+            m_handle = std::exchange(other.m_handle, -1);
+            m_path = std::move(other.m_path);
+        }
+        return *this;
+    }
     FileLock(const FileLock &) = delete;
     FileLock &operator=(const FileLock &) = delete;
 

@@ -140,26 +140,6 @@ bool removeFile(const QString &path)
     return ::unlink(native(path).constData()) == 0 || errno == ENOENT;
 }
 
-FileLock::~FileLock()
-{
-    close();
-}
-
-FileLock::FileLock(FileLock &&other) noexcept
-    : m_handle(std::exchange(other.m_handle, -1)), m_path(std::move(other.m_path))
-{
-}
-
-FileLock &FileLock::operator=(FileLock &&other) noexcept
-{
-    if (this != &other) {
-        close();
-        m_handle = std::exchange(other.m_handle, -1);
-        m_path = std::move(other.m_path);
-    }
-    return *this;
-}
-
 void FileLock::close()
 {
     if (m_handle != -1)

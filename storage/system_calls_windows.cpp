@@ -172,26 +172,6 @@ bool lockHandle(HANDLE handle, DWORD flags)
 
 } // namespace
 
-FileLock::~FileLock()
-{
-    close();
-}
-
-FileLock::FileLock(FileLock &&other) noexcept
-    : m_handle(std::exchange(other.m_handle, -1)), m_path(std::move(other.m_path))
-{
-}
-
-FileLock &FileLock::operator=(FileLock &&other) noexcept
-{
-    if (this != &other) {
-        close();
-        m_handle = std::exchange(other.m_handle, -1);
-        m_path = std::move(other.m_path);
-    }
-    return *this;
-}
-
 void FileLock::close()
 {
     if (m_handle != -1)

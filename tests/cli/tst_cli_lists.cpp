@@ -16,18 +16,9 @@ using velmora::test::filesIn;
 using velmora::test::recordLine;
 using velmora::test::Run;
 using velmora::test::runCli;
+using velmora::test::utf16;
 using velmora::test::writeBytes;
 using velmora::test::writeRecords;
-
-QByteArray utf16(const QString &text, bool bigEndian)
-{
-    QByteArray bytes = bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
-    for (const QChar c : text) {
-        const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
-        bytes.append(bigEndian ? hi : lo).append(bigEndian ? lo : hi);
-    }
-    return bytes;
-}
 
 QByteArray fixtureBytes(const QString &name)
 {

@@ -5,6 +5,7 @@
 #include "lists/zip_archive.h"
 #include "records/cp936.h"
 #include "tests/support/cp936_encoder.h"
+#include "tests/support/files.h"
 
 #include <zip.h>
 
@@ -17,15 +18,7 @@ using namespace velmora;
 
 namespace {
 
-QByteArray utf16(const QString &text, bool bigEndian)
-{
-    QByteArray bytes = bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
-    for (const QChar c : text) {
-        const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
-        bytes.append(bigEndian ? hi : lo).append(bigEndian ? lo : hi);
-    }
-    return bytes;
-}
+using velmora::test::utf16;
 
 QByteArray cp936(const QString &text)
 {

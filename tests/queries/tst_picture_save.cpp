@@ -6,6 +6,7 @@
 #include "snapshot/renderer.h"
 #include "tests/support/files.h"
 #include "tests/support/jpeg_header.h"
+#include "tests/support/pixels.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,14 +19,9 @@ using namespace velmora;
 
 namespace {
 
+using test::channelDistance;
 using test::fileBytes;
 using test::readJpegHeader;
-
-int channelDistance(QRgb a, QRgb b)
-{
-    return qMax(qMax(qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b))),
-                qAbs(qBlue(a) - qBlue(b)));
-}
 
 // Mean absolute difference per channel between two pictures of the same size.
 double meanDifference(const QImage &a, const QImage &b)

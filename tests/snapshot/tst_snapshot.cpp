@@ -3,6 +3,7 @@
 #include "snapshot/renderer.h"
 #include "tests/support/files.h"
 #include "tests/support/jpeg_header.h"
+#include "tests/support/pixels.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,14 +21,9 @@ using namespace velmora;
 
 namespace {
 
+using test::channelDistance;
 using test::fileBytes;
 using test::readJpegHeader;
-
-int channelDistance(QRgb a, QRgb b)
-{
-    return qMax(qMax(qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b))),
-                qAbs(qBlue(a) - qBlue(b)));
-}
 
 // The bounding box of the pixels in region that satisfy test.
 QRect pixelsWhere(const QImage &image, const QRect &region, const std::function<bool(QRgb)> &test)
@@ -323,8 +319,7 @@ void TestSnapshot::iconIsOne32x32ImageIn256OpaqueColours()
 void TestSnapshot::songFaceIsInstalled()
 {
     // The set-up installs a Song face; without it every picture would be drawn in another face.
-    QVERIFY2(QFontDatabase::hasFamily(songFaceFamily()),
-             qPrintable(songFaceFamily()));
+    QVERIFY2(QFontDatabase::hasFamily(songFaceFamily()), qPrintable(songFaceFamily()));
 }
 
 void TestSnapshot::valueCellStartsAtItsCorner_data()

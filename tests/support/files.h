@@ -23,6 +23,18 @@ inline QByteArray recordBytes(const QString &text)
     return *bytes;
 }
 
+// text in UTF-16 with its byte-order mark, little- or big-endian, as Excel's 「Unicode 文本」 and
+// Notepad's "Unicode" save it.
+inline QByteArray utf16(const QString &text, bool bigEndian)
+{
+    QByteArray bytes = bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+    for (const QChar c : text) {
+        const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+        bytes.append(bigEndian ? hi : lo).append(bigEndian ? lo : hi);
+    }
+    return bytes;
+}
+
 inline bool writeBytes(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
