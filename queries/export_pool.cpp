@@ -174,12 +174,8 @@ void ExportPool::saved(const GroupSaver::Result &result)
 {
     {
         std::unique_lock lock(m_mutex);
-        if (!result.error.isEmpty()) {
-            ++m_failures;
-            if (m_firstFailure.order < 0 || result.order < m_firstFailure.order)
-                m_firstFailure = {result.order, result.path, result.error};
+        if (!result.error.isEmpty())
             m_failed.append({result.order, result.path, result.error});
-        }
         ++m_done;
     }
     m_changed.notify_all();
@@ -194,13 +190,12 @@ QImage ExportPool::takeLatestCanvas()
 qsizetype ExportPool::failureCount() const
 {
     std::unique_lock lock(m_mutex);
-    return m_failures;
+    return m_failed.size();
 }
 
 ExportPool::Failure ExportPool::firstFailure() const
 {
-    std::unique_lock lock(m_mutex);
-    return m_firstFailure;
+    return failures().value(0);
 }
 
 QList<ExportPool::Failure> ExportPool::failures() const

@@ -99,9 +99,7 @@ private:
 
     qsizetype m_latestOrder = -1;
     QImage m_latestCanvas;
-    qsizetype m_failures = 0;
-    Failure m_firstFailure;
-    QList<Failure> m_failed;
+    QList<Failure> m_failed; // in the order they were reported
 
     // Last: it reports into the members above until it is gone.
     GroupSaver m_saver;
