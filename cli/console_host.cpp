@@ -2,7 +2,7 @@
 
 #include "cli/terminal.h"
 
-#include <QByteArray>
+#include <QString>
 
 #include <algorithm>
 
@@ -36,15 +36,15 @@ void ConsoleHost::showProgress(qsizetype done, qsizetype total)
         return;
     m_drawnPermille = permille;
     const int filled = permille * BarWidth / 1000;
-    QByteArray bar = "\r[";
-    bar.append(filled, '#');
-    bar.append(BarWidth - filled, '-');
-    bar.append("] ");
-    bar.append(QByteArray::number(permille / 10).rightJustified(3, ' '));
-    bar.append("% ");
-    bar.append(QByteArray::number(done));
-    bar.append('/');
-    bar.append(QByteArray::number(total));
+    QString bar = u"\r["_qs;
+    bar.append(QString(filled, u'#'));
+    bar.append(QString(BarWidth - filled, u'-'));
+    bar.append(u"] ");
+    bar.append(QString::number(permille / 10).rightJustified(3, u' '));
+    bar.append(u"% ");
+    bar.append(QString::number(done));
+    bar.append(u'/');
+    bar.append(QString::number(total));
     writeStderr(bar);
     m_barDrawn = true;
 }
@@ -55,7 +55,7 @@ void ConsoleHost::endProgress()
         return;
     m_barDrawn = false;
     m_drawnPermille = -1;
-    writeStderr("\n");
+    writeStderr(u"\n"_qs);
 }
 
 } // namespace velmora::cli

@@ -55,12 +55,12 @@ using cli::text;
 // One message, one line.
 void printError(const QString &message)
 {
-    cli::writeStderr((visibleControls(message) + u'\n').toUtf8());
+    cli::writeStderr(visibleControls(message) + u'\n');
 }
 
 void printOut(const QString &text)
 {
-    cli::writeStdout((text + u'\n').toUtf8());
+    cli::writeStdout(text + u'\n');
 }
 
 QString native(const QString &path)
@@ -299,8 +299,6 @@ int main(int argc, char *argv[])
     cli::keepRunningPastFileSizeLimit();
     cli::readStdinAsBinary();
     cli::writeOutputAsBinary();
-    // Restores the console's code page on every return below.
-    const cli::Utf8Console utf8Console;
     const std::optional<QTemporaryDir> runtimeDir = privateRuntimeDir();
     // Fonts need a QGuiApplication, and a console tool needs no window system. On Windows the
     // system's own platform opens no window either, and it alone draws with the system's fonts
@@ -318,7 +316,7 @@ int main(int argc, char *argv[])
 
     const cli::Arguments args = cli::parseArguments(QCoreApplication::arguments().mid(1));
     if (args.command == cli::Arguments::Command::Help) {
-        cli::writeStdout(cli::helpText().toUtf8());
+        cli::writeStdout(cli::helpText());
         return AllWritten;
     }
     if (args.command == cli::Arguments::Command::Version) {

@@ -2,7 +2,7 @@
 
 #include <QtGlobal>
 
-#include <atomic>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,88 +18,96 @@
 
 namespace velmora::cli {
 
-bool stderrIsTerminal()
-{
-#ifdef Q_OS_WIN
-    return _isatty(_fileno(stderr)) != 0;
-#else
-    return isatty(fileno(stderr)) != 0;
-#endif
-}
-
-void writeStdout(QByteArrayView bytes)
-{
-    std::fwrite(bytes.data(), 1, size_t(bytes.size()), stdout);
-    std::fflush(stdout);
-}
-
-void writeStderr(QByteArrayView bytes)
-{
-    std::fwrite(bytes.data(), 1, size_t(bytes.size()), stderr);
-    std::fflush(stderr);
-}
-
 namespace {
+
+void writeBytes(std::FILE *stream, const QByteArray &bytes)
+{
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+#ifdef Q_OS_WIN
+
+// The console behind standard handle which, or null when it is a file, a pipe or nothing. Asked
+// once: the handles do not change while velmora-cli runs.
+HANDLE consoleBehind(DWORD which)
+{
+    HANDLE handle = GetStdHandle(which);
+    DWORD mode = 0;
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode))
+        return nullptr;
+    return handle;
+}
+
+HANDLE stdoutConsole()
+{
+    static const HANDLE console = consoleBehind(STD_OUTPUT_HANDLE);
+    return console;
+}
+
+HANDLE stderrConsole()
+{
+    static const HANDLE console = consoleBehind(STD_ERROR_HANDLE);
+    return console;
+}
+
+// The console draws UTF-16 as it is. The C runtime's own writes (msvcrt) hand a console UTF-8
+// one byte at a time, which it shows as U+FFFD even at code page 65001. Written in pieces of a
+// size every console takes, never between the halves of a surrogate pair; false when the
+// console refuses.
+bool writeConsole(HANDLE console, const QString &text)
+{
+    constexpr qsizetype Piece = 8 * 1024;
+    const auto *next = reinterpret_cast<const wchar_t *>(text.utf16());
+    qsizetype left = text.size();
+    while (left > 0) {
+        qsizetype piece = std::min(left, Piece);
+        if (piece < left && QChar::isHighSurrogate(char16_t(next[piece - 1])))
+            --piece;
+        DWORD written = 0;
+        if (!WriteConsoleW(console, next, DWORD(piece), &written, nullptr) || written == 0)
+            return false;
+        next += written;
+        left -= qsizetype(written);
+    }
+    return true;
+}
+
+void write(HANDLE console, std::FILE *stream, const QString &text)
+{
+    // A console that refuses takes the bytes as a file would, rather than nothing at all.
+    if (console && writeConsole(console, text))
+        return;
+    writeBytes(stream, text.toUtf8());
+}
+
+#endif
 
 void writeQtMessageToStderr(QtMsgType type, const QMessageLogContext &context,
                             const QString &message)
 {
     const QString line = qFormatLogMessage(type, context, message);
     if (!line.isNull()) // null when the message pattern leaves nothing to print
-        writeStderr((line + u'\n').toUtf8());
+        writeStderr(line + u'\n');
 }
 
 } // namespace
-
-void writeQtMessagesToStderr()
-{
-    qInstallMessageHandler(writeQtMessageToStderr);
-}
 
 #ifdef Q_OS_WIN
 
-namespace {
-
-// The console's output code page before velmora-cli switched it, 0 when it was not switched.
-// Also taken by the console's control handler, which runs on a thread of its own.
-std::atomic<UINT> previousOutputCodePage{0};
-
-void restoreOutputCodePage()
+bool stderrIsTerminal()
 {
-    if (const UINT previous = previousOutputCodePage.exchange(0))
-        SetConsoleOutputCP(previous);
+    return stderrConsole() != nullptr;
 }
 
-// Ctrl+C and the like end the process without returning from main; the code page is put back
-// first, and the default handler then ends the process.
-BOOL WINAPI restoreOnConsoleEnd(DWORD)
+void writeStdout(const QString &text)
 {
-    restoreOutputCodePage();
-    return FALSE;
+    write(stdoutConsole(), stdout, text);
 }
 
-} // namespace
-
-Utf8Console::Utf8Console()
+void writeStderr(const QString &text)
 {
-    // Only a console has a code page (0 without one); a pipe or file takes the bytes as they
-    // come.
-    const UINT current = GetConsoleOutputCP();
-    if (current == 0 || current == CP_UTF8)
-        return;
-    // The handler first: a Ctrl+C the moment after the switch finds it in place.
-    previousOutputCodePage = current;
-    SetConsoleCtrlHandler(restoreOnConsoleEnd, TRUE);
-    if (!SetConsoleOutputCP(CP_UTF8)) {
-        SetConsoleCtrlHandler(restoreOnConsoleEnd, FALSE);
-        previousOutputCodePage = 0;
-    }
-}
-
-Utf8Console::~Utf8Console()
-{
-    SetConsoleCtrlHandler(restoreOnConsoleEnd, FALSE);
-    restoreOutputCodePage();
+    write(stderrConsole(), stderr, text);
 }
 
 void readStdinAsBinary()
@@ -115,13 +123,30 @@ void writeOutputAsBinary()
 
 #else
 
-Utf8Console::Utf8Console() = default;
-Utf8Console::~Utf8Console() = default;
+bool stderrIsTerminal()
+{
+    return isatty(fileno(stderr)) != 0;
+}
+
+void writeStdout(const QString &text)
+{
+    writeBytes(stdout, text.toUtf8());
+}
+
+void writeStderr(const QString &text)
+{
+    writeBytes(stderr, text.toUtf8());
+}
 
 void readStdinAsBinary() {}
 void writeOutputAsBinary() {}
 
 #endif
+
+void writeQtMessagesToStderr()
+{
+    qInstallMessageHandler(writeQtMessageToStderr);
+}
 
 // The C library's own reads: QFile over a pipe on Windows reports a failure (EINVAL) where the
 // bytes came through.

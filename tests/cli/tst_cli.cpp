@@ -11,7 +11,6 @@
 #include <QTest>
 #include <QThread>
 
-#include <atomic>
 #include <optional>
 
 #ifdef Q_OS_WIN
@@ -68,8 +67,6 @@ private slots:
     void missingOutputFolderIsMade();
     void longRecordText();
     void repeatedEntryLeavesLastLine();
-    void consoleCodePageRestored_data();
-    void consoleCodePageRestored();
     void namedHiddenRecordsRead();
     void namesAsTheFileSystemKeepsThem_data();
     void namesAsTheFileSystemKeepsThem();
@@ -560,85 +557,6 @@ void TestCli::repeatedEntryLeavesLastLine()
             leftBy.append(number);
     }
     QCOMPARE(leftBy, QStringList{u"0308-n4"_qs});
-}
-
-// velmora-cli shares this program's console and switches its output code page to UTF-8 for as
-// long as it runs; every way out gives the console its code page back, Ctrl+C included.
-void TestCli::consoleCodePageRestored_data()
-{
-    QTest::addColumn<QStringList>("args");
-    QTest::addColumn<int>("exitCode"); // -1: ended by Ctrl+C while it waits for its list
-
-    QTest::newRow("picture written") << QStringList{u"query"_qs, u"0308002"_qs} << 0;
-    QTest::newRow("no record found") << QStringList{u"query"_qs, u"0308999"_qs} << 1;
-    QTest::newRow("usage error") << QStringList{u"find"_qs} << 2;
-    QTest::newRow("help") << QStringList{u"--help"_qs} << 0;
-    QTest::newRow("Ctrl+C") << QStringList{u"batch"_qs} << -1;
-}
-
-#ifdef Q_OS_WIN
-namespace {
-
-std::atomic<bool> ctrlCSeen{false};
-
-// Lets the Ctrl+C sent to the whole console pass this test program by.
-BOOL WINAPI passCtrlC(DWORD event)
-{
-    if (event != CTRL_C_EVENT)
-        return FALSE;
-    ctrlCSeen = true;
-    return TRUE;
-}
-
-} // namespace
-#endif
-
-void TestCli::consoleCodePageRestored()
-{
-#ifndef Q_OS_WIN
-    QSKIP("only a Windows console has an output code page");
-#else
-    QFETCH(QStringList, args);
-    QFETCH(int, exitCode);
-    if (!GetConsoleWindow())
-        QSKIP("this test program has no console for velmora-cli to share");
-    // The console as a user has it: at the system's own code page, where every new console
-    // starts (936 on a simplified-Chinese Windows). One switched by hand is set there for the test.
-    const UINT own = GetConsoleOutputCP();
-    const UINT system = GetOEMCP();
-    QVERIFY(system != CP_UTF8);
-    QVERIFY(own == system || SetConsoleOutputCP(system));
-
-    QProcess process;
-    velmora::test::startCli(process,
-                            args + QStringList{u"--records"_qs, m_records, u"--out"_qs, m_out});
-    QVERIFY(process.waitForStarted());
-    bool switched = true; // seen at UTF-8 before Ctrl+C
-    if (exitCode == -1) {
-        // The batch waits for its list on standard input, left open, so only Ctrl+C ends it;
-        // the console is at UTF-8 once velmora-cli is ready for it.
-        switched = QTest::qWaitFor([] { return GetConsoleOutputCP() == CP_UTF8; }, 60000);
-        ctrlCSeen = false;
-        SetConsoleCtrlHandler(passCtrlC, TRUE);
-        GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
-        QTest::qWaitFor([] { return ctrlCSeen.load(); }, 60000);
-        SetConsoleCtrlHandler(passCtrlC, FALSE);
-    } else {
-        process.closeWriteChannel();
-    }
-    // Ctrl+C may have ended it while this test waited above.
-    const bool ended = process.state() == QProcess::NotRunning || process.waitForFinished(60000);
-    if (!ended)
-        process.kill();
-    const UINT after = GetConsoleOutputCP();
-    SetConsoleOutputCP(own);
-    QVERIFY2(switched, "velmora-cli never switched the console to UTF-8");
-    QVERIFY2(ended, "velmora-cli still running");
-    // The exit code of Ctrl+C's end is STATUS_CONTROL_C_EXIT on Windows, 0 under Wine.
-    if (exitCode != -1)
-        QCOMPARE(process.exitCode(), exitCode);
-    QCOMPARE(after, system);
-#endif
 }
 
 // A record file marked hidden beside the program counts as missing, as in the window; one named
