@@ -919,7 +919,11 @@ void TestUi::batchMessageButtons()
         if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
             suggested = dialog->selectedFiles().value(0);
             if (saved) {
-                dialog->selectFile(target);
+                // selectFile() leaves the file-name box alone while it has the keyboard focus,
+                // which it may have by now: type into the box, as the user does.
+                auto *fileName = dialog->findChild<QLineEdit *>(u"fileNameEdit"_s);
+                QVERIFY(fileName);
+                fileName->setText(target);
                 static_cast<QDialog *>(dialog)->accept(); // the button's own path
             } else {
                 dialog->reject();
