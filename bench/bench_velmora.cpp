@@ -345,7 +345,7 @@ public:
     void setOuterHeightTwips(int) override {}
     void setButtonEnabled(Button, bool) override {}
     QString fieldText() const override { return QStringLiteral("0308"); }
-    QString clipboardText() const override { return m_clipboard; }
+    QString listText() const override { return m_clipboard; }
     void showCanvas(const QImage &) override {}
     QString outputDirectory() const override { return m_dir.path(); }
 
@@ -400,20 +400,18 @@ public:
         : m_clipboard(std::move(clipboard)), m_dir(std::move(dir)), m_start(start)
     {
     }
-    void setTitle(const QString &) override
-    {
-        if (firstTitle == 0)
-            firstTitle = secondsOf(Clock::now() - m_start);
-    }
+    void setTitle(const QString &) override {}
     void setOuterHeightTwips(int) override {}
     void setButtonEnabled(Button, bool) override {}
     QString fieldText() const override { return QStringLiteral("0308"); }
-    QString clipboardText() const override { return m_clipboard; }
+    QString listText() const override { return m_clipboard; }
     void showCanvas(const QImage &) override {}
     QString outputDirectory() const override { return m_dir; }
-    void showProgress(qsizetype done, qsizetype total) override
+    void showProgress(const ScanProgress &progress) override
     {
-        if (done == total)
+        if (firstTitle == 0)
+            firstTitle = secondsOf(Clock::now() - m_start);
+        if (progress.last)
             scanEnd = secondsOf(Clock::now() - m_start);
     }
 

@@ -25,16 +25,19 @@ ConsoleHost::~ConsoleHost()
     endProgress();
 }
 
-void ConsoleHost::showProgress(qsizetype done, qsizetype total)
+void ConsoleHost::showProgress(const ScanProgress &progress)
 {
-    if (!m_showProgress || total <= 0)
+    if (!m_showProgress)
         return;
-    done = std::clamp<qsizetype>(done, 0, total);
+    const qsizetype total = progress.lineCount();
+    const qsizetype done = std::clamp<qsizetype>(progress.linesDone(), 0, total);
     const int permille = int(done * 1000 / total);
-    // Drawn again only when it moved, so a long scan costs at most a thousand writes.
-    if (permille == m_drawnPermille)
+    // Offered only when it moved, so the clock is read a thousand times a scan at most.
+    if (permille == m_offeredPermille && !progress.last)
         return;
-    m_drawnPermille = permille;
+    m_offeredPermille = permille;
+    if (!m_pace.offer(progress, std::chrono::steady_clock::now()))
+        return;
     const int filled = permille * BarWidth / 1000;
     QString bar = u"\r["_qs;
     bar.append(QString(filled, u'#'));
@@ -54,7 +57,8 @@ void ConsoleHost::endProgress()
     if (!m_barDrawn)
         return;
     m_barDrawn = false;
-    m_drawnPermille = -1;
+    m_offeredPermille = -1;
+    m_pace.reset();
     writeStderr(u"\n"_qs);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "queries/query_host.h"
+#include "queries/scan_progress.h"
 
 #include <QString>
 
@@ -9,7 +10,7 @@ namespace velmora::cli {
 // The queries' host on a console: the field and the clipboard are given up front, the window's
 // title, height, buttons and canvas go nowhere (main() prints from the command's outcome), and the
 // scan's progress is drawn as a one-line bar on standard error when asked to (only when standard
-// error is a terminal).
+// error is a terminal), at the screen's pace.
 class ConsoleHost final : public QueryHost
 {
 public:
@@ -20,10 +21,11 @@ public:
     void setOuterHeightTwips(int) override {}
     void setButtonEnabled(Button, bool) override {}
     QString fieldText() const override { return m_field; }
-    QString clipboardText() const override { return m_list; }
+    QString listText() const override { return m_list; }
     void showCanvas(const QImage &) override {}
     QString outputDirectory() const override { return m_outputDir; }
-    void showProgress(qsizetype done, qsizetype total) override;
+    // Redraws the bar when its tenth of a percent moved, at the screen's pace (ProgressPace).
+    void showProgress(const ScanProgress &progress) override;
 
     // Clears the progress bar's line, so what follows starts on a clean line.
     void endProgress();
@@ -34,7 +36,8 @@ private:
     QString m_outputDir;
     bool m_showProgress = false;
     bool m_barDrawn = false;
-    int m_drawnPermille = -1;
+    int m_offeredPermille = -1;
+    ProgressPace m_pace;
 };
 
 } // namespace velmora::cli

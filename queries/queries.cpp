@@ -5,6 +5,8 @@
 #include "queries/export_pool.h"
 #include "queries/output_names.h"
 #include "queries/picture_save.h"
+#include "queries/responsive_work.h"
+#include "queries/scan_progress.h"
 #include "queries/texts.h"
 #include "records/record_fields.h"
 #include "records/record_text.h"
@@ -16,7 +18,6 @@
 #include <QMap>
 #include <QStringView>
 
-#include <initializer_list>
 #include <optional>
 #include <system_error>
 
@@ -59,34 +60,11 @@ QImage preparedTemplate(const QImage &templ)
     return templ.convertToFormat(QImage::Format_RGB888);
 }
 
-QString concat(std::initializer_list<QStringView> parts)
-{
-    qsizetype size = 0;
-    for (const QStringView part : parts)
-        size += part.size();
-    QString text;
-    text.reserve(size);
-    for (const QStringView part : parts)
-        text.append(part);
-    return text;
-}
-
-QString queryProgressTitle(qsizetype index, const QString &caption, const QString &search)
-{
-    return concat({QString::number(index), u"/", caption, query_texts::QueryProgressMiddle, search,
-                   query_texts::ProgressTail});
-}
-
-QString batchProgressTitle(qsizetype found, qsizetype index, const QString &caption)
-{
-    return concat({QString::number(found), u"/", QString::number(index), u"/", caption,
-                   query_texts::BatchProgressTail});
-}
-
 QString batchSummary(qsizetype found, const QString &caption)
 {
-    return concat({query_texts::SummaryHead, QString::number(found), query_texts::SummaryMiddle,
-                   caption, query_texts::SummaryTail});
+    return QString::fromUtf16(query_texts::SummaryHead) + QString::number(found) +
+           QString::fromUtf16(query_texts::SummaryMiddle) + caption +
+           QString::fromUtf16(query_texts::SummaryTail);
 }
 
 // One picture's save under name; a refused name writes nothing at all. Kind None when written.
@@ -215,17 +193,19 @@ QueryOutcome Command4_Click(QueryHost &host, const RecordText &records, const QI
 
     const QList<QStringView> &lines = records.lines();
     const qsizetype highest = records.highestIndex();
-    const QString caption = records.countCaption();
 
     QueryOutcome outcome;
     outcome.status = QueryOutcome::Status::NotFound;
+    ScanProgress progress{ScanProgress::Command::Query, 0, highest, 0, search, false};
     qsizetype matched = -1;
     for (qsizetype i = 0; i <= highest; ++i) {
         if (host.stopRequested())
             return outcome;
-        host.setTitle(queryProgressTitle(i, caption, search));
         const bool match = !lines[i].isEmpty() && lines[i].contains(search);
-        host.showProgress(i + 1, highest + 1);
+        progress.index = i;
+        // The title of the line a scan ends on stays: the match's, or the last line's.
+        progress.last = match || i == highest;
+        host.showProgress(progress);
         if (match) {
             matched = i;
             break;
@@ -262,12 +242,11 @@ QueryOutcome Command4_Click(QueryHost &host, const RecordText &records, const QI
 QueryOutcome Command1_Click(QueryHost &host, const RecordText &records, const QImage &templ,
                             const BatchOptions &options)
 {
-    const QString clipboard = mapLineEnds(host.clipboardText());
+    const QString clipboard = mapLineEnds(host.listText());
     if (clipboard.isEmpty())
         return refused(Refusal::ListEmpty);
     if (!satisfiesAccountRule(clipboard))
         return refused(Refusal::ListNoMarker);
-    const QStringList entries = NormalizeAccountList(clipboard);
     if (const Refusal refusal = recordTextRefusal(records); refusal != Refusal::None)
         return refused(refusal);
     if (!satisfiesAccountRule(host.fieldText()))
@@ -300,8 +279,24 @@ QueryOutcome Command1_Click(QueryHost &host, const RecordText &records, const QI
     const qsizetype highest = records.highestIndex();
     const QString caption = records.countCaption();
     const QString dir = host.outputDirectory();
-    const QList<MatchPair> pairs = matchPairs(lines, entries);
-    const BatchPlan plan = planBatch(entries, pairs);
+    // Cleaning the list and matching it take a while for a long list and a large file: the
+    // window paints meanwhile, as it does during the scan.
+    struct Matched
+    {
+        QStringList entries;
+        QList<MatchPair> pairs;
+        BatchPlan plan;
+    };
+    const Matched matched = runResponsive(host, [&clipboard, &lines] {
+        Matched m;
+        m.entries = NormalizeAccountList(clipboard);
+        m.pairs = matchPairs(lines, m.entries);
+        m.plan = planBatch(m.entries, m.pairs);
+        return m;
+    });
+    const QStringList &entries = matched.entries;
+    const QList<MatchPair> &pairs = matched.pairs;
+    const BatchPlan &plan = matched.plan;
 
     const auto showLatest = [&] {
         if (const QImage canvas = pool.takeLatestCanvas(); !canvas.isNull())
@@ -318,13 +313,17 @@ QueryOutcome Command1_Click(QueryHost &host, const RecordText &records, const QI
     QMap<qsizetype, PictureFailure> failures;
     qsizetype next = 0;
     bool stopped = false;
+    ScanProgress progress{ScanProgress::Command::Batch, 0, highest, 0, {}, false};
     for (qsizetype i = 0; i <= highest; ++i) {
         if (host.stopRequested()) {
             stopped = true;
             break;
         }
-        // Set before line i is tested, so it counts the pairs of the lines before i.
-        host.setTitle(batchProgressTitle(outcome.found, i, caption));
+        // Reported before line i is tested, so it counts the pairs of the lines before i.
+        progress.index = i;
+        progress.found = outcome.found;
+        progress.last = i == highest;
+        host.showProgress(progress);
         for (; next < pairs.size() && pairs[next].line == i; ++next) {
             // Counted before its fields are taken, whatever the save's outcome.
             ++outcome.found;
@@ -344,7 +343,6 @@ QueryOutcome Command1_Click(QueryHost &host, const RecordText &records, const QI
             pool.submit(next, shownFields(recordFieldsOf(lines[i])), path, idle);
             showLatest();
         }
-        host.showProgress(i + 1, highest + 1);
     }
     pool.finish(idle);
     showLatest();

@@ -104,7 +104,7 @@ struct BatchOptions
 QueryOutcome Command4_Click(QueryHost &host, const RecordText &records, const QImage &templ);
 
 // The batch export of the button "从剪贴板批量查询输出截图并以户号命名".
-// Exports every pair of a record line and a list entry (from host.clipboardText(), through
+// Exports every pair of a record line and a list entry (from host.listText(), through
 // mapLineEnds) that the line contains, each picture named after its entry. Every pair is counted,
 // but only each name's last pair is drawn and saved, since the file it leaves is the same as
 // when every earlier pair had been saved before it. A picture that is not saved makes NotWritten

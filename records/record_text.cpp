@@ -133,7 +133,7 @@ RecordText::RecordText(QString text) : m_text(std::move(text))
 
 namespace {
 
-LoadResult loadRecordFile(const QString &path, HiddenMarks marks)
+LoadResult loadRecordFile(const QString &path, HiddenMarks marks, const LoadProgress &progress)
 {
     if (!isOrdinaryFile(path, marks)) {
         LoadResult result;
@@ -150,28 +150,30 @@ LoadResult loadRecordFile(const QString &path, HiddenMarks marks)
         result.error = QString::fromUtf16(record_texts::CannotOpen) + file.errorString();
         return result;
     }
-    return readRecordDevice(file, path);
+    return readRecordDevice(file, path, progress);
 }
 
 } // namespace
 
-LoadResult LoadRecordFile(const QString &appDir)
+LoadResult LoadRecordFile(const QString &appDir, const LoadProgress &progress)
 {
     return loadRecordFile(QDir(appDir).filePath(QString::fromUtf16(RecordFileName)),
-                          HiddenMarks::CountAsMissing);
+                          HiddenMarks::CountAsMissing, progress);
 }
 
 LoadResult loadRecordFileAt(const QString &path)
 {
-    return loadRecordFile(path, HiddenMarks::Ignore);
+    return loadRecordFile(path, HiddenMarks::Ignore, {});
 }
 
-LoadResult readRecordDevice(QIODevice &device, const QString &path)
+LoadResult readRecordDevice(QIODevice &device, const QString &path, const LoadProgress &progress)
 {
     LoadResult result;
     result.path = QDir::toNativeSeparators(path);
 
-    RecordTextBuilder builder(device.isSequential() ? 0 : device.size() - device.pos());
+    const qint64 size = device.isSequential() ? 0 : device.size() - device.pos();
+    qint64 read = 0;
+    RecordTextBuilder builder(size);
     QByteArray chunk(RecordReadChunk, Qt::Uninitialized);
     for (;;) {
         const qint64 got = device.read(chunk.data(), chunk.size());
@@ -184,6 +186,9 @@ LoadResult readRecordDevice(QIODevice &device, const QString &path)
         if (got == 0)
             break;
         builder.addBytes(QByteArrayView(chunk.constData(), got));
+        read += got;
+        if (progress)
+            progress(read, size);
     }
     result.status = LoadResult::Status::Loaded;
     result.text = builder.finish();

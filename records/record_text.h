@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <functional>
+
 class QByteArrayView;
 class QIODevice;
 
@@ -52,13 +54,17 @@ struct LoadResult
     RecordText text;
 };
 
+// Told after each chunk read: bytesRead of fileSize bytes (fileSize is 0 where the device cannot
+// say). Called on the loading thread.
+using LoadProgress = std::function<void(qint64 bytesRead, qint64 fileSize)>;
+
 // The record file's name beside the program.
 inline constexpr char16_t RecordFileName[] = u"Velmora.txt";
 
 // Reads "Velmora.txt" from appDir into the record text. Never throws; see LoadResult. A file
 // there that is marked hidden or system (Windows) counts as missing, as a directory does: the
-// user did not put it there to be found.
-LoadResult LoadRecordFile(const QString &appDir);
+// user did not put it there to be found. progress, when given, follows the reading.
+LoadResult LoadRecordFile(const QString &appDir, const LoadProgress &progress = {});
 
 // Reads a record file the user named by its path (velmora-cli's --records): it is read whatever
 // its hidden or system marks, since the user named it; a directory still counts as missing.
@@ -73,7 +79,8 @@ inline constexpr qsizetype RecordReadChunk = 256 * 1024;
 // Reads device, already open for reading, from its current position until read() gives 0, with
 // the same decoding and line rules. A failed read gives Unreadable with device's error text and an
 // empty record text; path only names the file in the result. The caller keeps the device.
-LoadResult readRecordDevice(QIODevice &device, const QString &path);
+LoadResult readRecordDevice(QIODevice &device, const QString &path,
+                            const LoadProgress &progress = {});
 
 // Decodes code page 936 bytes and applies the line rules of the record file.
 RecordText recordTextFromBytes(QByteArrayView bytes);

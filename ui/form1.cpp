@@ -4,12 +4,14 @@
 #include "queries/account_list.h"
 #include "queries/batch_report.h"
 #include "queries/queries.h"
+#include "queries/responsive_work.h"
 #include "queries/texts.h"
 #include "records/record_fields.h"
 #include "snapshot/renderer.h"
 #include "ui/account_field.h"
 #include "ui/fitted_layout.h"
 #include "ui/list_drop.h"
+#include "ui/record_loading.h"
 #include "ui/qt_translation.h"
 #include "ui/texts.h"
 #include "ui/wrapping_button.h"
@@ -237,7 +239,7 @@ void Form1::layOutControls()
 
 void Form1::Form_Load()
 {
-    LoadResult loaded = LoadRecordFile(m_appDir);
+    LoadResult loaded = loadRecordsShowingProgress(m_appDir);
     m_records = std::move(loaded.text);
     m_allpic->setText(m_records.countCaption());
     if (loaded.status == LoadResult::Status::Unreadable) {
@@ -248,7 +250,7 @@ void Form1::Form_Load()
 
 void Form1::Text1_DblClick()
 {
-    const QString text = mapLineEnds(clipboardText());
+    const QString text = mapLineEnds(QGuiApplication::clipboard()->text());
     if (!satisfiesAccountRule(text))
         return;
     m_text1->setText(text);
@@ -264,17 +266,21 @@ void Form1::runDroppedList(const QList<QUrl> &urls)
 {
     if (m_busy)
         return;
-    const DroppedList dropped = readDroppedList(urls);
-    if (!dropped.ok) {
-        showMessage(dropped.message);
-        return;
-    }
-    runCommand([this, &dropped] {
+    QString refusal;
+    runCommand([this, &urls, &refusal] {
+        // A large list takes a while to read: the window paints meanwhile.
+        const DroppedList dropped = runResponsive(*this, [&urls] { return readDroppedList(urls); });
+        if (!dropped.ok) {
+            refusal = dropped.message;
+            return QueryOutcome{};
+        }
         m_droppedList = dropped.text;
         QueryOutcome outcome = velmora::Command1_Click(*this, m_records, m_template);
         m_droppedList.reset();
         return outcome;
     });
+    if (!refusal.isEmpty())
+        showMessage(refusal);
 }
 
 void Form1::runCommand(const std::function<QueryOutcome()> &command)
@@ -288,7 +294,8 @@ void Form1::runCommand(const std::function<QueryOutcome()> &command)
     // does anything sent to a widget), and holding it off leaves every control looking as the
     // command leaves it.
     QCoreApplication::instance()->installEventFilter(this);
-    m_paintClock.start();
+    m_paintedAt = std::chrono::steady_clock::now();
+    m_titlePace.reset();
     // A button disabled while it has the focus hands the focus on to the field, all its text
     // selected; it goes back where the user left it once the command is done.
     const QPointer<QWidget> focusBefore = focusWidget();
@@ -310,15 +317,15 @@ void Form1::runCommand(const std::function<QueryOutcome()> &command)
         close();
 }
 
-void Form1::keepPainting()
+void Form1::keepPainting(std::chrono::steady_clock::time_point now)
 {
-    if (!m_busy || m_paintClock.elapsed() < m_paintInterval.count())
+    if (!m_busy || now - m_paintedAt < m_paintInterval)
         return;
     // All events, not only the non-input ones: a close from the window system counts as input
     // for the toolkit, and it must reach closeEvent() to stop the command. Input proper is
     // dropped by eventFilter() meanwhile.
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    m_paintClock.restart();
+    m_paintedAt = std::chrono::steady_clock::now();
 }
 
 bool Form1::isInThisWindow(const QObject *object) const
@@ -364,8 +371,26 @@ void Form1::closeEvent(QCloseEvent *event)
 
 void Form1::setTitle(const QString &title)
 {
+    m_titlePace.reset(); // no progress waits to replace it
     setWindowTitle(title);
     keepPainting();
+}
+
+void Form1::showProgress(const ScanProgress &progress)
+{
+    // One clock reading per line serves both the title and the painting.
+    const auto now = std::chrono::steady_clock::now();
+    if (const std::optional<ScanProgress> shown = m_titlePace.offer(progress, now))
+        setWindowTitle(progressTitle(*shown));
+    keepPainting(now);
+}
+
+void Form1::keepResponsive()
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (const std::optional<ScanProgress> shown = m_titlePace.due(now))
+        setWindowTitle(progressTitle(*shown));
+    keepPainting(now);
 }
 
 void Form1::setOuterHeightTwips(int twips)
@@ -386,7 +411,7 @@ QString Form1::fieldText() const
     return m_text1->text();
 }
 
-QString Form1::clipboardText() const
+QString Form1::listText() const
 {
     if (m_droppedList)
         return *m_droppedList;

@@ -2,9 +2,9 @@
 
 #include "queries/queries.h"
 #include "queries/query_host.h"
+#include "queries/scan_progress.h"
 #include "records/record_text.h"
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QString>
 #include <QWidget>
@@ -31,14 +31,17 @@ class AccountField;
 //
 // The constructor installs Qt's own Chinese translation into the application
 // (installQtTranslation()) and is the load handler: it reads the record file of appDir before the
-// window is first shown. A record file that exists but cannot be read leaves the record text empty
-// and the count at "0"; once the window is up it reports the file and the reason in a message box.
+// window is first shown, with a small window of its progress when that takes long
+// (loadRecordsShowingProgress()). A record file that exists but cannot be read leaves the record
+// text empty and the count at "0"; once the window is up it reports the file and the reason in a
+// message box.
 //
 // While a command runs the window takes no input (input events to it and to its widgets, an input
-// method's included, are dropped) but keeps painting: the title and the picture are repainted at
-// most every paint interval. A close asked for during a command stops the command, and the
-// window closes when the command has returned.
-// Every QueryHost call must come from the GUI thread.
+// method's included, are dropped) but keeps painting: the picture is repainted at most every paint
+// interval, and the progress title changes at most once per frame of the screen, to the newest
+// line's title (ProgressPace); the title a scan ends on is shown at once. A close asked for during
+// a command stops the command, and the window closes when the command has returned. Every QueryHost
+// call must come from the GUI thread.
 class Form1 : public QWidget, public QueryHost
 {
     Q_OBJECT
@@ -55,6 +58,11 @@ public:
 
     // How often a running command lets the window repaint (50 ms unless changed).
     void setPaintInterval(std::chrono::milliseconds interval) { m_paintInterval = interval; }
+    // How often the progress title may change (ProgressPace::FrameInterval unless changed).
+    void setTitleInterval(std::chrono::milliseconds interval)
+    {
+        m_titlePace = ProgressPace(interval);
+    }
 
     // QueryHost
     void setTitle(const QString &title) override;
@@ -64,11 +72,13 @@ public:
     void setOuterHeightTwips(int twips) override;
     void setButtonEnabled(Button button, bool enabled) override;
     QString fieldText() const override;
-    QString clipboardText() const override;
+    // The clipboard's text, or the dropped file's list while a batch runs from a drop.
+    QString listText() const override;
     void showCanvas(const QImage &canvas) override;
     QString outputDirectory() const override;
+    void showProgress(const ScanProgress &progress) override;
     bool stopRequested() const override { return m_stopRequested; }
-    void keepResponsive() override { keepPainting(); }
+    void keepResponsive() override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -98,7 +108,9 @@ private:
     // Asks where the report goes (in the pictures' folder by default) and saves it there; a
     // failed save is told. Nothing is written when the user cancels.
     void saveReportAs(const QList<EntryOutcome> &entries);
-    void keepPainting();
+    // Lets the window paint when the paint interval has passed since it last did, at now.
+    void keepPainting(std::chrono::steady_clock::time_point now);
+    void keepPainting() { keepPainting(std::chrono::steady_clock::now()); }
     // True for this window's own QWindow, this widget and every widget inside this window.
     bool isInThisWindow(const QObject *object) const;
 
@@ -121,7 +133,8 @@ private:
     bool m_busy = false;
     bool m_stopRequested = false;
     std::chrono::milliseconds m_paintInterval{50};
-    QElapsedTimer m_paintClock;
+    std::chrono::steady_clock::time_point m_paintedAt;
+    ProgressPace m_titlePace;
     std::optional<QString> m_droppedList; // the batch's list while it runs from a dropped file
 };
 

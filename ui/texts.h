@@ -23,6 +23,9 @@ inline constexpr char16_t Label2[] =
 // on the next line, the reason.
 inline constexpr char16_t RecordFileUnreadable[] = u"无法读取记录文件：";
 
+// The small window a long load of the record file shows; %1 is the file's name.
+inline constexpr char16_t LoadingRecords[] = u"正在读取记录文件 %1，请稍候…";
+
 // A file dropped on the window that gives no list; %1 is the file.
 inline constexpr char16_t DropSeveral[] = u"请一次只拖入一个用户编号列表文件。";
 inline constexpr char16_t DropNotFound[] = u"找不到拖入的文件：%1";

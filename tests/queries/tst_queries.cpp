@@ -7,6 +7,7 @@
 #include "snapshot/renderer.h"
 #include "tests/support/files.h"
 #include "tests/support/recording_host.h"
+#include "tests/support/titles.h"
 
 #include <QDir>
 #include <QFile>
@@ -85,6 +86,46 @@ RecordText recordsOf(const QStringList &lines)
 // sequence; with more threads only the titles, buttons and messages keep their exact order.
 const BatchOptions OneThread{1};
 
+// A host that shows progress at the window's pace on a clock of its own, which moves by step on
+// every report and every wait: it keeps every line's title, and the titles it showed.
+class PacedHost final : public QueryHost
+{
+public:
+    explicit PacedHost(ProgressPace::Duration step) : m_step(step) {}
+
+    QString field = u"0308"_qs;
+    QString list;
+    QString outDir;
+    QStringList perLine; // every line's title, as reported
+    QStringList shown;   // the titles shown, progress and the summary, in order
+
+    void setTitle(const QString &title) override { shown.append(title); }
+    void setOuterHeightTwips(int) override {}
+    void setButtonEnabled(Button, bool) override {}
+    QString fieldText() const override { return field; }
+    QString listText() const override { return list; }
+    void showCanvas(const QImage &) override {}
+    QString outputDirectory() const override { return outDir; }
+    void showProgress(const ScanProgress &progress) override
+    {
+        perLine.append(progressTitle(progress));
+        m_now += m_step;
+        if (const auto due = m_pace.offer(progress, m_now))
+            shown.append(progressTitle(*due));
+    }
+    void keepResponsive() override
+    {
+        m_now += m_step;
+        if (const auto due = m_pace.due(m_now))
+            shown.append(progressTitle(*due));
+    }
+
+private:
+    ProgressPace m_pace;
+    ProgressPace::Duration m_step;
+    ProgressPace::TimePoint m_now;
+};
+
 } // namespace
 
 class TestQueries : public QObject
@@ -115,6 +156,9 @@ private slots:
     void batchEntries();
     void stopRequested_data();
     void stopRequested();
+    void progressPace();
+    void pacedTitles_data();
+    void pacedTitles();
 
 private:
     std::optional<QTemporaryDir> m_tmp;
@@ -205,9 +249,12 @@ void TestQueries::queryScan()
     if (!pictures.isEmpty())
         expected.append(u"canvas"_qs);
     QCOMPARE(host.events, expected);
-    // One report after each line scanned, up to the match.
+    // One report for each line scanned, up to the match; the line the scan ends on is marked.
     QCOMPARE(host.progress.size(), lastIndex + 1);
-    QCOMPARE(host.progress.last(), std::make_pair(qsizetype(lastIndex + 1), lines.size()));
+    QCOMPARE(host.progress.last().linesDone(), lastIndex + 1);
+    QCOMPARE(host.progress.last().lineCount(), lines.size());
+    for (const ScanProgress &p : std::as_const(host.progress))
+        QCOMPARE(p.last, &p == &host.progress.last());
     QCOMPARE(outcome.status,
              pictures.isEmpty() ? QueryOutcome::Status::NotFound : QueryOutcome::Status::Written);
     checkPictures(m_out, lines, pictures);
@@ -403,9 +450,11 @@ void TestQueries::batchExport()
     QCOMPARE(outcome.found, found);
     QCOMPARE(outcome.summary, summary(found, highest));
     QCOMPARE(outcome.firstFailure.kind, PictureFailure::Kind::None);
-    // One report after every line, the last one whole.
+    // One report for every line, the last one marked.
     QCOMPARE(host.progress.size(), lines.size());
-    QCOMPARE(host.progress.last(), std::make_pair(lines.size(), lines.size()));
+    QCOMPARE(host.progress.last().linesDone(), lines.size());
+    for (const ScanProgress &p : std::as_const(host.progress))
+        QCOMPARE(p.last, &p == &host.progress.last());
     checkPictures(m_out, lines, pictures);
 
     // A second run writes the same files again and reports the same count.
@@ -576,4 +625,71 @@ void TestQueries::stopRequested()
 }
 
 QTEST_MAIN(TestQueries)
+// The pace on a clock of the test's own: the first at once, then at most once per interval and
+// always the newest, a last one at once, and nothing twice.
+void TestQueries::progressPace()
+{
+    using namespace std::chrono_literals;
+    ProgressPace pace(16ms);
+    const ProgressPace::TimePoint t0;
+    const auto at = [](qsizetype index, bool last = false) {
+        return ScanProgress{ScanProgress::Command::Batch, index, 9, 0, {}, last};
+    };
+    const auto indexOf = [](const std::optional<ScanProgress> &p) { return p ? p->index : -1; };
+
+    QCOMPARE(indexOf(pace.offer(at(0), t0)), 0);
+    QCOMPARE(indexOf(pace.offer(at(1), t0 + 5ms)), -1);
+    QCOMPARE(indexOf(pace.offer(at(2), t0 + 10ms)), -1);
+    QCOMPARE(indexOf(pace.due(t0 + 15ms)), -1);
+    QCOMPARE(indexOf(pace.due(t0 + 16ms)), 2);  // the newest of those that waited
+    QCOMPARE(indexOf(pace.due(t0 + 40ms)), -1); // shown once only
+    QCOMPARE(indexOf(pace.offer(at(3), t0 + 33ms)), 3);
+    QCOMPARE(indexOf(pace.offer(at(4, true), t0 + 34ms)), 4); // the last at once
+    pace.reset();
+    QCOMPARE(indexOf(pace.offer(at(5), t0 + 35ms)), 5);
+}
+
+void TestQueries::pacedTitles_data()
+{
+    QTest::addColumn<bool>("batch");
+    QTest::addColumn<int>("stepMs"); // the clock's move per report: 16 / step lines per frame
+
+    QTest::newRow("query, many lines per frame") << false << 1;
+    QTest::newRow("query, a frame per line") << false << 20;
+    QTest::newRow("batch, many lines per frame") << true << 1;
+    QTest::newRow("batch, a frame per line") << true << 20;
+}
+
+// What the window shows of a scan at its pace: titles of lines in their order, the newest at
+// each frame, and at the end the one the scan ends on, then the batch's summary.
+void TestQueries::pacedTitles()
+{
+    QFETCH(bool, batch);
+    QFETCH(int, stepMs);
+    QStringList lines;
+    for (int i = 0; i < 200; ++i)
+        lines.append(recordLine(i, u"0308%1"_qs.arg(i % 50 == 7 ? i : 9999, 4, 10, QChar(u'0'))));
+    const RecordText records = recordsOf(lines);
+    PacedHost host{std::chrono::milliseconds(stepMs)};
+    host.outDir = m_out;
+    host.list = u"03080007\n03080157\n"_qs;
+
+    if (batch) {
+        const QueryOutcome outcome = Command1_Click(host, records, testTemplate(), OneThread);
+        QCOMPARE(outcome.found, 2);
+        QCOMPARE(host.shown.takeLast(), outcome.summary);
+        QCOMPARE(host.perLine.size(), lines.size());
+    } else {
+        // The scan ends on the match, line 157.
+        host.field = u"03080157"_qs;
+        const QueryOutcome outcome = Command4_Click(host, records, testTemplate());
+        QCOMPARE(outcome.found, 1);
+        QCOMPARE(host.perLine.size(), 158);
+    }
+    const QString fault = test::pacedTitlesFault(host.shown, host.perLine);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    if (stepMs == 1)
+        QVERIFY2(host.shown.size() < host.perLine.size() / 4, "fewer titles than lines");
+}
+
 #include "tst_queries.moc"

@@ -20,8 +20,8 @@ public:
     // Whether each canvas shown is an event too; off where the threads decide when they come.
     bool canvasEvents = true;
 
-    QStringList events;                              // everything asked, as short texts
-    QList<std::pair<qsizetype, qsizetype>> progress; // each (done, total) reported
+    QStringList events;           // everything asked, as short texts; a progress as its title
+    QList<ScanProgress> progress; // each progress reported
     QImage lastCanvas;
 
     void setTitle(const QString &title) override { events.append(u"title:"_qs + title); }
@@ -34,7 +34,7 @@ public:
         events.append(buttonEvent(button, enabled));
     }
     QString fieldText() const override { return field; }
-    QString clipboardText() const override { return clipboard; }
+    QString listText() const override { return clipboard; }
     void showCanvas(const QImage &canvas) override
     {
         if (canvasEvents)
@@ -42,7 +42,11 @@ public:
         lastCanvas = canvas;
     }
     QString outputDirectory() const override { return outDir; }
-    void showProgress(qsizetype done, qsizetype total) override { progress.append({done, total}); }
+    void showProgress(const ScanProgress &p) override
+    {
+        events.append(u"title:"_qs + progressTitle(p));
+        progress.append(p);
+    }
     bool stopRequested() const override { return stopAfterLines >= 0 && asked++ >= stopAfterLines; }
 
     static QString buttonEvent(Button button, bool enabled)

@@ -9,7 +9,9 @@
 #include "tests/support/csv_reader.h"
 #include "tests/support/files.h"
 #include "tests/support/jpeg_header.h"
+#include "tests/support/titles.h"
 #include "ui/form1.h"
+#include "ui/record_loading.h"
 #include "ui/texts.h"
 #include "ui/wrapping_button.h"
 
@@ -25,6 +27,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStyle>
@@ -247,6 +250,8 @@ private slots:
     void batchMessageButtons_data();
     void batchMessageButtons();
     void unreadableRecordFile();
+    void loadingWindow_data();
+    void loadingWindow();
     void closeDuringBatch();
     void noInputDuringCommand_data();
     void noInputDuringCommand();
@@ -762,7 +767,9 @@ void TestUi::batchEndToEnd()
     QStringList titles;
     for (const TitleStep &step : std::as_const(steps))
         titles.append(step.title);
-    QCOMPARE(titles, expectedTitles);
+    // At the screen's pace: some lines' titles may be left out, the first and last never.
+    const QString fault = test::pacedTitlesFault(titles, expectedTitles);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault + u" in: "_s + titles.join(u" | ")));
     for (qsizetype i = 0; i + 1 < steps.size(); ++i) {
         QVERIFY2(!steps[i].queryEnabled && !steps[i].batchEnabled, qPrintable(steps[i].title));
     }
@@ -919,7 +926,11 @@ void TestUi::batchMessageButtons()
         if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
             suggested = dialog->selectedFiles().value(0);
             if (saved) {
-                dialog->selectFile(target);
+                // selectFile() leaves the file-name box alone while it has the keyboard focus,
+                // which it may have by now: type into the box, as the user does.
+                auto *fileName = dialog->findChild<QLineEdit *>(u"fileNameEdit"_s);
+                QVERIFY(fileName);
+                fileName->setText(target);
                 static_cast<QDialog *>(dialog)->accept(); // the button's own path
             } else {
                 dialog->reject();
@@ -1036,7 +1047,9 @@ void TestUi::closeDuringBatch()
     QVERIFY(writeRecordFile(m_dir->path(), lines));
     QVERIFY(openWindow(m_dir->path()));
     Form1 &form = *m_form;
+    // Every line's title shown, so the fifth comes early in the scan.
     form.setPaintInterval(std::chrono::milliseconds(0));
+    form.setTitleInterval(std::chrono::milliseconds(0));
     QGuiApplication::clipboard()->setText(u"03080001\n03080300\n"_s);
 
     QStringList titles;
@@ -1152,4 +1165,46 @@ void TestUi::largeClipboard()
 }
 
 QTEST_MAIN(TestUi)
+void TestUi::loadingWindow_data()
+{
+    QTest::addColumn<int>("showAfterMs");
+    QTest::addColumn<bool>("shown");
+
+    QTest::newRow("a load that takes long") << 0 << true;
+    QTest::newRow("a short load") << 500 << false;
+}
+
+// A long load of the record file shows a small window with the file's name and a progress bar;
+// a short one shows nothing. Either way the records are loaded whole.
+void TestUi::loadingWindow()
+{
+    QFETCH(int, showAfterMs);
+    QFETCH(bool, shown);
+    QVERIFY(writeRecordFile(m_dir->path(), fourLines()));
+
+    QString text;
+    int barMaximum = -1;
+    QTimer look;
+    connect(&look, &QTimer::timeout, this, [&] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() != u"LoadingWindow" || !widget->isVisible())
+                continue;
+            text = widget->findChild<QLabel *>(u"LoadingText"_s)->text();
+            barMaximum = widget->findChild<QProgressBar *>(u"LoadingProgress"_s)->maximum();
+            QCOMPARE(widget->windowTitle(), u"Velmora"_s);
+        }
+    });
+    look.start(0);
+    const LoadResult loaded =
+        loadRecordsShowingProgress(m_dir->path(), std::chrono::milliseconds(showAfterMs));
+    look.stop();
+
+    QCOMPARE(loaded.status, LoadResult::Status::Loaded);
+    QCOMPARE(loaded.text.highestIndex(), 3);
+    QCOMPARE(text, shown ? u"正在读取记录文件 Velmora.txt，请稍候…"_s : QString());
+    QCOMPARE(barMaximum, shown ? 1000 : -1);
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        QVERIFY(widget->objectName() != u"LoadingWindow"); // gone with the load
+}
+
 #include "tst_ui.moc"
