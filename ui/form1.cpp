@@ -436,27 +436,23 @@ void Form1::showBatchMessage(const QString &text, const QList<EntryOutcome> &ent
     if (const QString details = detailsText(entries); !details.isEmpty())
         box.setDetailedText(details);
     const QString noRecord = noRecordEntriesText(entries);
-    const QPushButton *copy =
-        noRecord.isEmpty()
-            ? nullptr
-            : box.addButton(QString::fromUtf16(ui_texts::CopyNoRecord), QMessageBox::ActionRole);
-    const QPushButton *save =
-        entries.isEmpty()
-            ? nullptr
-            : box.addButton(QString::fromUtf16(ui_texts::SaveReport), QMessageBox::ActionRole);
+    // A message box closes at a click on any of its buttons; these two do their work and leave it
+    // open where it is, its details as they were. Their clicks reach only the work: the box's
+    // own connection to them goes, and OK (Esc, the close button) alone closes it.
+    const auto addWorkButton = [&](const char16_t *label, auto work) {
+        QPushButton *button = box.addButton(QString::fromUtf16(label), QMessageBox::ActionRole);
+        QObject::disconnect(button, &QAbstractButton::clicked, nullptr, nullptr);
+        connect(button, &QAbstractButton::clicked, &box, work);
+    };
+    if (!noRecord.isEmpty()) {
+        addWorkButton(ui_texts::CopyNoRecord,
+                      [&noRecord] { QGuiApplication::clipboard()->setText(noRecord); });
+    }
+    if (!entries.isEmpty())
+        addWorkButton(ui_texts::SaveReport, [this, &entries] { saveReportAs(entries); });
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
-    // Every button closes a message box; the two that do work bring it back afterwards.
-    for (;;) {
-        box.exec();
-        const QAbstractButton *clicked = box.clickedButton();
-        if (clicked && clicked == copy)
-            QGuiApplication::clipboard()->setText(noRecord);
-        else if (clicked && clicked == save)
-            saveReportAs(entries);
-        else
-            return;
-    }
+    box.exec();
 }
 
 void Form1::saveReportAs(const QList<EntryOutcome> &entries)

@@ -103,7 +103,8 @@ private:
     // The message a batch run to its end shows: text, its counts below, the accounts with no
     // record and those not saved as details, and beside OK the buttons that copy the accounts
     // with no record and save the report, each only when it has something to give. Either button
-    // does its work and brings the message back; OK closes it.
+    // does its work and leaves the message open, in place; only OK (Esc, the close button)
+    // closes it.
     void showBatchMessage(const QString &text, const QList<EntryOutcome> &entries);
     // Asks where the report goes (in the pictures' folder by default) and saves it there; a
     // failed save is told. Nothing is written when the user cancels.

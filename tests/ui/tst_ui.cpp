@@ -34,6 +34,7 @@
 #include <QStyleOptionFrame>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 
 #ifdef VELMORA_HAVE_XCB
@@ -912,10 +913,15 @@ void TestUi::batchMessageButtons()
         QString detailsButton; // Qt's own, in Chinese too
         QStringList buttons;
         QStringList csvBefore; // report files in the folder before the user asked for one
+        const QMessageBox *box;
+        QPoint place;
+        bool detailsShown;
     };
     QList<Seen> boxes;
     QStringList clipboardAfterCopy;
     QString suggested;
+    int closes = 0; // of the box, counted from its first sighting
+    bool detailsOpened = details.isEmpty();
     bool copyDone = copied.isEmpty();
     bool saveDone = false;
     QTimer driver;
@@ -952,15 +958,25 @@ void TestUi::batchMessageButtons()
             else
                 detailsButton = label;
         }
+        if (boxes.isEmpty())
+            connect(box, &QDialog::finished, this, [&closes] { ++closes; });
+        const auto *detailsEdit = box->findChild<QTextEdit *>();
         boxes.append({box->text(), box->informativeText(), box->detailedText(), detailsButton,
-                      extra, dir.entryList({u"*.csv"_s})});
+                      extra, dir.entryList({u"*.csv"_s}), box, box->pos(),
+                      detailsEdit && detailsEdit->isVisible()});
+        // Clicked once this tick is over: the save dialog then runs outside the driver, which
+        // can answer it.
         const auto clickText = [box](const QString &label) {
             for (QAbstractButton *button : box->buttons()) {
                 if (button->text() == label)
-                    button->click();
+                    QMetaObject::invokeMethod(button, &QAbstractButton::click,
+                                              Qt::QueuedConnection);
             }
         };
-        if (!copyDone) {
+        if (!detailsOpened) {
+            detailsOpened = true;
+            clickText(detailsButton);
+        } else if (!copyDone) {
             copyDone = true;
             clickText(u"复制未找到的户号"_s);
         } else if (!saveDone) {
@@ -977,15 +993,23 @@ void TestUi::batchMessageButtons()
     QTest::mouseClick(control(*m_form, "Command1"), Qt::LeftButton);
     driver.stop();
 
-    QCOMPARE(boxes.size(), copied.isEmpty() ? 2 : 3);
+    // One box throughout, never closed but by OK, in one place: the details opened first stay
+    // open after each button.
+    QCOMPARE(boxes.size(), (copied.isEmpty() ? 2 : 3) + (details.isEmpty() ? 0 : 1));
+    QCOMPARE(closes, 1);
     for (const Seen &box : std::as_const(boxes)) {
+        QCOMPARE(box.box, boxes.first().box);
+        QCOMPARE(box.place, boxes.first().place);
+        QCOMPARE(box.detailsShown, !details.isEmpty() && &box != &boxes.first());
         QVERIFY2(box.text.startsWith(text), qPrintable(box.text));
         QCOMPARE(box.counts, counts);
         const QString path = QDir::toNativeSeparators(dir.filePath(blocked));
         QVERIFY2(box.details.startsWith(QString(details).replace(u'@', path)),
                  qPrintable(box.details));
         QCOMPARE(box.details.isEmpty(), details.isEmpty());
-        QCOMPARE(box.detailsButton, details.isEmpty() ? QString() : u"显示详细信息…"_s);
+        QCOMPARE(box.detailsButton, details.isEmpty()  ? QString()
+                                    : box.detailsShown ? u"隐藏详细信息…"_s
+                                                       : u"显示详细信息…"_s);
         QCOMPARE(box.buttons, buttons);
     }
     QCOMPARE(boxes.first().csvBefore, QStringList());
