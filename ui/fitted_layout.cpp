@@ -39,4 +39,22 @@ QList<QRect> fitLayout(const QList<DesignedControl> &controls)
     return places;
 }
 
+FittedWindow fitWindow(const QList<DesignedControl> &controls, int designHeight, int bottomMargin)
+{
+    FittedWindow fitted{fitLayout(controls), designHeight};
+    for (qsizetype i = 0; i < controls.size(); ++i) {
+        if (!controls[i].belowEdge) {
+            const QRect &place = fitted.places[i];
+            fitted.startHeight =
+                std::max(fitted.startHeight, place.top() + place.height() + bottomMargin);
+        }
+    }
+    for (qsizetype i = 0; i < controls.size(); ++i) {
+        QRect &place = fitted.places[i];
+        if (controls[i].belowEdge && place.top() < fitted.startHeight)
+            place.moveTop(fitted.startHeight);
+    }
+    return fitted;
+}
+
 } // namespace velmora

@@ -222,19 +222,14 @@ void Form1::layOutControls()
             needed = m_text1->heightForLine();
         else if (widget != m_picture1 && widget != m_image1)
             needed = widget->heightForWidth(widget->width()); // a label or a wrapping button
-        controls.append({widget->geometry(), needed});
+        const bool belowEdge = widget == m_picture1 || widget == m_image1;
+        controls.append({widget->geometry(), needed, belowEdge});
     }
-    const QList<QRect> places = fitLayout(controls);
-
-    int lowestText = 0;
-    for (qsizetype i = 0; i < widgets.size(); ++i) {
-        widgets[i]->setGeometry(places[i]);
-        if (widgets[i] != m_picture1 && widgets[i] != m_image1)
-            lowestText = std::max(lowestText, places[i].top() + places[i].height());
-    }
+    const FittedWindow fitted = fitWindow(controls, ClientSizeAtStart.height(), BottomMargin);
+    for (qsizetype i = 0; i < widgets.size(); ++i)
+        widgets[i]->setGeometry(fitted.places[i]);
     m_pictureDrop = m_picture1->y() - Picture1Rect.y();
-    resize(ClientSizeAtStart.width(),
-           std::max(ClientSizeAtStart.height(), lowestText + BottomMargin));
+    resize(ClientSizeAtStart.width(), fitted.startHeight);
 }
 
 void Form1::Form_Load()

@@ -26,8 +26,9 @@ class AccountField;
 // "Label1", "allpic", "Command1", "Label2", "Picture1", "Image1") and stand at fixed pixel places;
 // nothing moves when the window is resized. The client area is 922 x 168 pixels at start. The
 // places are designed for a font whose lines are 12 pixels apart: where the platform's font
-// needs more room, a control grows downwards and what lies below it moves down (fitLayout()),
-// and the client area grows to match, so every text is seen whole.
+// needs more room, a control grows downwards and what lies below it moves down (fitWindow()),
+// and the client area grows to match, so every text is seen whole; the drawing surface stays
+// below the client area's lower edge until a query enlarges the window.
 //
 // The constructor installs Qt's own Chinese translation into the application
 // (installQtTranslation()) and is the load handler: it reads the record file of appDir before the
@@ -88,7 +89,7 @@ protected:
 private:
     void createControls();
     // Places the controls at their design places, grown where the platform's font needs it
-    // (fitLayout()), and the client area's height at start to match.
+    // (fitWindow()), and the client area's height at start to match.
     void layOutControls();
     void Form_Load();
     void Text1_DblClick();

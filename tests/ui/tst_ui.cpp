@@ -387,7 +387,12 @@ void TestUi::layoutAtStart()
         widget->setGeometry(at);
         QVERIFY2(!fitsDesignHeight, "grown, though its text fits the design's height");
     }
-    if (at.top() > place.top()) {
+    // The drawing surfaces, below the client area at start, may also have moved to its lower
+    // edge, where the controls made the client area reach past them.
+    const bool surface = name == "Picture1" || name == "Image1";
+    if (surface)
+        QVERIFY2(at.top() >= m_form->height(), qPrintable(pointText(at.topLeft())));
+    if (at.top() > place.top() && !(surface && at.top() == m_form->height())) {
         const QList<QWidget *> siblings =
             m_form->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
         QVERIFY2(std::any_of(siblings.begin(), siblings.end(),
@@ -477,6 +482,8 @@ void TestUi::textsFitTheirControls_data()
         {"count of a million lines", "allpic"_ba, u"1000000"_s},
         {"batch button", "Command1"_ba, {}},
         {"batch instructions", "Label2"_ba, {}},
+        // Below the client area's lower edge after a batch, whatever the start height became.
+        {"drawing surface after a batch", "Picture1"_ba, {}},
     };
     // The platform's font, and one far taller than the design's, which makes every text control
     // grow and the drawing surface move down.
@@ -496,12 +503,30 @@ void TestUi::textsFitTheirControls()
     QFETCH(QString, text);
     QFETCH(int, pointSize);
 
+    const bool surface = name == "Picture1";
+    if (surface)
+        QVERIFY(writeRecordFile(m_dir->path(), fourLines()));
     setWindowFontSize(pointSize);
     QVERIFY(openWindow(m_dir->path()));
     QWidget *widget = control(*m_form, name.constData());
     QVERIFY(widget);
     if (!text.isEmpty())
         widget->setProperty("text", text);
+    if (surface) {
+        // A batch without a query draws its pictures on the surface and leaves the window's
+        // height as it was: no pixel of the picture lies inside the client area.
+        QGuiApplication::clipboard()->setText(u"03080001\n03080003\n"_s);
+        MessageBoxCatcher catcher;
+        QTest::mouseClick(control(*m_form, "Command1"), Qt::LeftButton);
+        QCOMPARE(catcher.seen.size(), 1);
+        QVERIFY(widget->isVisibleTo(m_form.get()));
+        const QRect picture = widget->geometry();
+        QVERIFY2(!m_form->rect().intersects(picture),
+                 qPrintable(u"the picture's rows %1 to %2 in a client area %3 high"_s.arg(
+                     QString::number(picture.top()), QString::number(picture.bottom()),
+                     QString::number(m_form->height()))));
+        return;
+    }
 
     const TextFit fit = textFit(widget);
     QVERIFY2(!fit.error, fit.error);
@@ -707,7 +732,9 @@ void TestUi::queryEndToEnd()
         const QRect r = control(form, name)->geometry();
         return r.top() + r.height();
     };
-    const int pictureTop = std::max({176, bottomOf("Command1"), bottomOf("Label2")});
+    // Below the controls, and below the client area's lower edge at start.
+    const int pictureTop =
+        std::max({176, bottomOf("Command1"), bottomOf("Label2"), form.height()});
 
     control<QLineEdit>(form, "Text1")->setText(u"03080002"_s);
     QTest::mouseClick(control(form, "Command4"), Qt::LeftButton);
