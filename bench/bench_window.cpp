@@ -2,7 +2,9 @@
 // the platform it is started on: xcb under Xvfb, or Windows) and through the commands with a host
 // that shows nothing, and velmora-cli's full scan against the system's own decode of the same
 // file. Prints each ratio beside its target; exits 1 when one is not met.
-//   velmora_bench_window [--no-targets]   (--no-targets: print the ratios only, as under Wine)
+//   velmora_bench_window [--no-targets] [--runs N]
+//     --no-targets  prints the ratios only, as under Wine
+//     --runs N      runs each measurement N times (default 5, 3 for the large batch); medians
 #include "assets/assets.h"
 #include "bench/bench_data.h"
 #include "queries/queries.h"
@@ -15,6 +17,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QDialog>
 #include <QProcess>
@@ -204,6 +207,14 @@ double systemDecode(const QString &records)
     return double(clock.nsecsElapsed()) / 1e9;
 }
 
+// velmora-cli beside this program (as in the Windows folder), else the one of this build.
+QString cliProgram()
+{
+    const QString beside = QDir(QCoreApplication::applicationDirPath())
+                               .filePath(QStringLiteral("velmora-cli" VELMORA_EXE_SUFFIX));
+    return QFileInfo::exists(beside) ? beside : QStringLiteral(VELMORA_CLI_PATH);
+}
+
 // velmora-cli's query for an account no line holds: start, load, and a scan of every line.
 double cliFullScan(const QString &records)
 {
@@ -212,7 +223,7 @@ double cliFullScan(const QString &records)
     cli.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QElapsedTimer clock;
     clock.start();
-    cli.start(QStringLiteral(VELMORA_CLI_PATH),
+    cli.start(cliProgram(),
               {QStringLiteral("query"), QStringLiteral("--records"), records,
                QStringLiteral("--out"), out.path(), QStringLiteral("0308999999999")});
     cli.waitForFinished(-1);
@@ -231,7 +242,11 @@ struct Ratio
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    const bool targets = !app.arguments().contains(QStringLiteral("--no-targets"));
+    const QStringList args = app.arguments();
+    const bool targets = !args.contains(QStringLiteral("--no-targets"));
+    const qsizetype runsAt = args.indexOf(QStringLiteral("--runs"));
+    const int runs = runsAt > 0 ? std::max(1, args.value(runsAt + 1).toInt()) : 0;
+    const auto runsOr = [runs](int fallback) { return runs > 0 ? runs : fallback; };
 
     QTemporaryDir files;
     const auto recordFile = [&files](qsizetype lines) {
@@ -244,18 +259,18 @@ int main(int argc, char **argv)
 
     std::vector<Ratio> ratios;
     const QString small = recordFile(32000);
-    const Pair smallBatch = batchTimes(small, 32000, 5);
+    const Pair smallBatch = batchTimes(small, 32000, runsOr(5));
     ratios.push_back({"window batch / engine, 32,000 lines x 2,000 entries",
                       smallBatch.window / smallBatch.engine, 1.15});
     const QString large = recordFile(1000000);
-    const Pair largeBatch = batchTimes(large, 1000000, 3);
+    const Pair largeBatch = batchTimes(large, 1000000, runsOr(3));
     ratios.push_back({"window batch / engine, 1,000,000 lines x 2,000 entries",
                       largeBatch.window / largeBatch.engine, 1.15});
-    const Pair query = queryTimes(large, 5);
+    const Pair query = queryTimes(large, runsOr(5));
     ratios.push_back(
         {"window query / engine, last of 1,000,000 lines", query.window / query.engine, 1.15});
     std::vector<double> cli, decode;
-    for (int run = 0; run < 5; ++run) {
+    for (int run = 0; run < runsOr(5); ++run) {
         decode.push_back(systemDecode(large));
         cli.push_back(cliFullScan(large));
     }
