@@ -291,11 +291,13 @@ void Form1::runCommand(const std::function<QueryOutcome()> &command)
     QCoreApplication::instance()->installEventFilter(this);
     m_paintedAt = std::chrono::steady_clock::now();
     m_titlePace.reset();
+    m_linesUnclocked = LinesPerClockReading; // the first line's title is shown at once
     // A button disabled while it has the focus hands the focus on to the field, all its text
     // selected; it goes back where the user left it once the command is done.
     const QPointer<QWidget> focusBefore = focusWidget();
 
     const QueryOutcome outcome = command();
+    applyCanvas();
     // Shown while input is still held off, as the command's own last step.
     const QString message = outcomeMessage(outcome);
     if (!outcome.summary.isEmpty())
@@ -316,6 +318,7 @@ void Form1::keepPainting(std::chrono::steady_clock::time_point now)
 {
     if (!m_busy || now - m_paintedAt < m_paintInterval)
         return;
+    applyCanvas();
     // All events, not only the non-input ones: a close from the window system counts as input
     // for the toolkit, and it must reach closeEvent() to stop the command. Input proper is
     // dropped by eventFilter() meanwhile.
@@ -373,7 +376,11 @@ void Form1::setTitle(const QString &title)
 
 void Form1::showProgress(const ScanProgress &progress)
 {
-    // One clock reading per line serves both the title and the painting.
+    // The clock is read every few lines only: a line takes a fraction of a microsecond to scan,
+    // and a reading costs a good part of that. One reading serves the title and the painting.
+    if (!progress.last && ++m_linesUnclocked < LinesPerClockReading)
+        return;
+    m_linesUnclocked = 0;
     const auto now = std::chrono::steady_clock::now();
     if (const std::optional<ScanProgress> shown = m_titlePace.offer(progress, now))
         setWindowTitle(progressTitle(*shown));
@@ -465,11 +472,22 @@ void Form1::saveReportAs(const QList<EntryOutcome> &entries)
 
 void Form1::showCanvas(const QImage &canvas)
 {
+    // Kept until the window paints: a batch draws pictures faster than any screen shows them.
+    m_unshownCanvas = canvas;
+    if (!m_busy)
+        applyCanvas();
+    keepPainting();
+}
+
+void Form1::applyCanvas()
+{
+    if (m_unshownCanvas.isNull())
+        return;
+    const QImage canvas = std::exchange(m_unshownCanvas, QImage());
     m_picture1->setPixmap(QPixmap::fromImage(canvas));
     const int border = m_picture1->frameWidth();
     m_picture1->resize(canvas.size() + QSize(2 * border, 2 * border));
     m_picture1->show();
-    keepPainting();
 }
 
 QString Form1::outputDirectory() const

@@ -113,6 +113,8 @@ private:
     // Lets the window paint when the paint interval has passed since it last did, at now.
     void keepPainting(std::chrono::steady_clock::time_point now);
     void keepPainting() { keepPainting(std::chrono::steady_clock::now()); }
+    // Puts the latest canvas a command showed into the drawing surface.
+    void applyCanvas();
     // True for this window's own QWindow, this widget and every widget inside this window.
     bool isInThisWindow(const QObject *object) const;
 
@@ -137,6 +139,9 @@ private:
     std::chrono::milliseconds m_paintInterval{50};
     std::chrono::steady_clock::time_point m_paintedAt;
     ProgressPace m_titlePace;
+    static constexpr int LinesPerClockReading = 16;
+    int m_linesUnclocked = 0;
+    QImage m_unshownCanvas;               // shown by the command, not yet in the drawing surface
     std::optional<QString> m_droppedList; // the batch's list while it runs from a dropped file
 };
 
