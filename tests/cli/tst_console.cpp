@@ -180,12 +180,12 @@ void TestConsole::shownWhole()
     const std::optional<DWORD> code = runInConsole(args);
     const QStringList rows = screenRows();
     const QString shown = u"the screen:\n"_qs + rows.join(u'\n');
-    QVERIFY2(code, qPrintable(shown));
+    QVERIFY2(code, qUtf8Printable(shown));
     QCOMPARE(int(*code), exitCode);
     // Every character a user is to read, on a console whose code page is not UTF-8; and the
     // console keeps its code page.
     for (const QString &line : std::as_const(lines))
-        QVERIFY2(rows.contains(line), qPrintable(line + u"\nnot on " + shown));
+        QVERIFY2(rows.contains(line), qUtf8Printable(line + u"\nnot on "_qs + shown));
     QCOMPARE(GetConsoleOutputCP(), m_codePage);
 
     // What a pipe gets, UTF-8 through the same run, the screen shows line by line in the same
@@ -199,7 +199,7 @@ void TestConsole::shownWhole()
     for (const QString &line : std::as_const(expected)) {
         while (at < rows.size() && rows[at] != line)
             ++at;
-        QVERIFY2(at < rows.size(), qPrintable(line + u"\nnot in order on " + shown));
+        QVERIFY2(at < rows.size(), qUtf8Printable(line + u"\nnot in order on "_qs + shown));
         ++at;
     }
 }

@@ -733,8 +733,7 @@ void TestUi::queryEndToEnd()
         return r.top() + r.height();
     };
     // Below the controls, and below the client area's lower edge at start.
-    const int pictureTop =
-        std::max({176, bottomOf("Command1"), bottomOf("Label2"), form.height()});
+    const int pictureTop = std::max({176, bottomOf("Command1"), bottomOf("Label2"), form.height()});
 
     control<QLineEdit>(form, "Text1")->setText(u"03080002"_s);
     QTest::mouseClick(control(form, "Command4"), Qt::LeftButton);
@@ -951,12 +950,14 @@ void TestUi::batchMessageButtons()
     bool detailsOpened = details.isEmpty();
     bool copyDone = copied.isEmpty();
     bool saveDone = false;
+    bool savePending = false; // asked for, its dialog not up yet
     QTimer driver;
     connect(&driver, &QTimer::timeout, this, [&] {
         QWidget *modal = QApplication::activeModalWidget();
         if (!modal || !modal->isVisible())
             return;
         if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+            savePending = false;
             suggested = dialog->selectedFiles().value(0);
             if (saved) {
                 // selectFile() leaves the file-name box alone while it has the keyboard focus,
@@ -971,7 +972,7 @@ void TestUi::batchMessageButtons()
             return;
         }
         auto *box = qobject_cast<QMessageBox *>(modal);
-        if (!box)
+        if (!box || savePending)
             return;
         QStringList extra;
         QString detailsButton;
@@ -991,13 +992,13 @@ void TestUi::batchMessageButtons()
         boxes.append({box->text(), box->informativeText(), box->detailedText(), detailsButton,
                       extra, dir.entryList({u"*.csv"_s}), box, box->pos(),
                       detailsEdit && detailsEdit->isVisible()});
-        // Clicked once this tick is over: the save dialog then runs outside the driver, which
-        // can answer it.
-        const auto clickText = [box](const QString &label) {
+        // The save is clicked once this tick is over: its dialog then runs outside the driver,
+        // which can answer it.
+        const auto clickText = [box](const QString &label,
+                                     Qt::ConnectionType how = Qt::DirectConnection) {
             for (QAbstractButton *button : box->buttons()) {
                 if (button->text() == label)
-                    QMetaObject::invokeMethod(button, &QAbstractButton::click,
-                                              Qt::QueuedConnection);
+                    QMetaObject::invokeMethod(button, &QAbstractButton::click, how);
             }
         };
         if (!detailsOpened) {
@@ -1010,7 +1011,8 @@ void TestUi::batchMessageButtons()
             if (!copied.isEmpty())
                 clipboardAfterCopy.append(QGuiApplication::clipboard()->text());
             saveDone = true;
-            clickText(u"保存报告…"_s);
+            savePending = true;
+            clickText(u"保存报告…"_s, Qt::QueuedConnection);
         } else {
             box->button(QMessageBox::Ok)->click();
         }
