@@ -113,7 +113,7 @@ ListText readList(const cli::Arguments &args)
         return {};
     }
     if (list.table && list.columnByRule)
-        printError(text(cli_texts::ListColumnTaken).arg(list.column));
+        printError(text(cli_texts::ListColumnTaken).arg(list.columnDescription));
     return {true, std::move(list.text)};
 }
 

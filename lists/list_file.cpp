@@ -22,7 +22,8 @@ ListRead readAccountList(const QByteArray &bytes, const QString &fileName,
     ListRead read;
     const QString suffix = suffixOf(fileName);
     const bool workbook = suffix == u"xlsx" || bytes.startsWith("PK\x03\x04");
-    read.table = workbook || suffix == u"csv" || suffix == u"tsv" || !options.column.isEmpty();
+    read.table =
+        workbook || suffix == u"csv" || suffix == u"tsv" || !options.requestedColumn.isEmpty();
     if (!workbook && !options.sheet.isEmpty()) {
         read.error = QString::fromUtf16(list_texts::SheetWithoutXlsx);
         return read;
@@ -50,16 +51,16 @@ ListRead readAccountList(const QByteArray &bytes, const QString &fileName,
         };
     }
 
-    const ColumnChoice choice = chooseAccountColumn(scan, options.column);
+    const ColumnChoice choice = chooseAccountColumn(scan, options.requestedColumn);
     if (!choice.ok) {
         read.error = choice.error;
         return read;
     }
     read.text = choice.text;
-    read.columnByRule = options.column.isEmpty();
-    read.column = QString::fromUtf16(list_texts::ColumnDescription)
-                      .arg(choice.column + 1)
-                      .arg(columnLetters(choice.column), choice.header);
+    read.columnByRule = options.requestedColumn.isEmpty();
+    read.columnDescription = QString::fromUtf16(list_texts::ColumnDescription)
+                                 .arg(choice.column + 1)
+                                 .arg(columnLetters(choice.column), choice.header);
     read.ok = true;
     return read;
 }

@@ -1,7 +1,7 @@
 #include "lists/table.h"
 
 #include "lists/texts.h"
-#include "queries/account_list.h"
+#include "records/account_entry.h"
 
 #include <QList>
 
@@ -18,18 +18,6 @@ QChar delimiterOf(QStringView text)
         ++end;
     const QStringView first = text.first(end);
     return first.count(u'\t') > first.count(u',') ? QChar(u'\t') : QChar(u',');
-}
-
-// The cell as the batch will see it: NormalizeAccountList drops these before the entry test.
-bool cellPassesEntryTest(const QString &cell)
-{
-    QString entry;
-    entry.reserve(cell.size());
-    for (const QChar c : cell) {
-        if (c != u'\'' && c != u' ' && c != u'\t')
-            entry += c;
-    }
-    return passesEntryTest(entry);
 }
 
 // The headers that name the account column, in the reports users export.
@@ -155,7 +143,7 @@ ColumnChoice chooseAccountColumn(const TableScan &scan, const QString &spec)
                         passing.resize(column + 1);
                     }
                     ++nonEmpty[column];
-                    if (cellPassesEntryTest(cell))
+                    if (cleanedPassesEntryTest(cell))
                         ++passing[column];
                 }
                 return true;

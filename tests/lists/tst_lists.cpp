@@ -338,7 +338,7 @@ void TestLists::listKinds()
     QVERIFY2(read.ok, qPrintable(read.error));
     QCOMPARE(read.text, text);
     QCOMPARE(read.table, !taken.isEmpty());
-    QCOMPARE(read.column, taken);
+    QCOMPARE(read.columnDescription, taken);
     QCOMPARE(read.columnByRule, read.table && column.isEmpty());
 }
 
