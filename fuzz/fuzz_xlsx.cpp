@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         qsizetype lastRow = -1;
         QString scanError;
         sheet->scan(
-            [&](qsizetype row, qsizetype column, const QString &cell) {
+            [&](qsizetype row, qsizetype column, QStringView cell) {
                 VELMORA_FUZZ_CHECK(row >= lastRow && row < 1048576);
                 VELMORA_FUZZ_CHECK(column >= 0 && column < 16384 && !cell.isEmpty());
                 lastRow = row;

@@ -2,6 +2,8 @@
 
 #include <zip.h>
 
+#include <QHash>
+
 #include <algorithm>
 #include <cstdint>
 
@@ -58,17 +60,35 @@ std::unique_ptr<ZipArchive> ZipArchive::open(const QByteArray &bytes)
     for (zip_int64_t i = 0; i < count; ++i) {
         const char *name = zip_get_name(archive->m_handle->zip, zip_uint64_t(i), 0);
         archive->m_names.append(name ? QString::fromUtf8(name) : QString());
+        archive->m_packageNames.append(packageName(archive->m_names.back()));
     }
     return archive;
 }
 
+QString ZipArchive::packageName(const QString &name)
+{
+    QString folded = name.toCaseFolded();
+    folded.replace(u'\\', u'/');
+    while (folded.startsWith(u'/'))
+        folded.remove(0, 1);
+    return folded;
+}
+
 qsizetype ZipArchive::find(const QString &name) const
 {
-    for (qsizetype i = 0; i < m_names.size(); ++i) {
-        if (m_names[i].compare(name, Qt::CaseInsensitive) == 0)
-            return i;
+    return m_packageNames.indexOf(packageName(name));
+}
+
+QString ZipArchive::sharedName() const
+{
+    QHash<QString, qsizetype> seen;
+    seen.reserve(m_packageNames.size());
+    for (qsizetype i = 0; i < m_packageNames.size(); ++i) {
+        if (seen.contains(m_packageNames[i]))
+            return m_names[i];
+        seen.insert(m_packageNames[i], i);
     }
-    return -1;
+    return {};
 }
 
 qint64 ZipArchive::claimedSize(qsizetype index) const

@@ -26,8 +26,17 @@ public:
     // order of the central directory; an entry's index is its place here.
     const QStringList &entryNames() const { return m_names; }
 
-    // The index of the first entry whose name is name, ignoring case; -1 when there is none.
+    // A name as a package compares it: a backslash taken as a slash, a leading slash dropped,
+    // case folded.
+    static QString packageName(const QString &name);
+
+    // The index of the first entry whose name is name as a package compares them; -1 when there
+    // is none.
     qsizetype find(const QString &name) const;
+
+    // The first name (as the entry has it) that two or more entries share as a package compares
+    // them; empty when every entry's name is its own.
+    QString sharedName() const;
 
     // The unpacked size that entry index claims in its header, -1 when unknown. Only a first
     // check: what the entry really unpacks to shows in the reading.
@@ -42,6 +51,7 @@ private:
     explicit ZipArchive(std::unique_ptr<Handle> handle);
     std::unique_ptr<Handle> m_handle;
     QStringList m_names;
+    QStringList m_packageNames; // m_names as packageName() gives them
 };
 
 // One entry being unpacked.

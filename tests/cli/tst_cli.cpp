@@ -245,7 +245,8 @@ void TestCli::batch_data()
                                                    "0308001\r\n")
                                      << false << u"out"_qs << 0 << u"执行完成，共找到1条/共3条！"_qs
                                      << QStringList{u"0308001.jpg"_qs} << 2;
-    QTest::newRow("nothing found") << QByteArray("0308999\r\n") << true << u"out"_qs << 0
+    // Ran through its list and wrote nothing: 1, as --help says, with the summary all the same.
+    QTest::newRow("nothing found") << QByteArray("0308999\r\n") << true << u"out"_qs << 1
                                    << u"执行完成，共找到0条/共3条！"_qs << QStringList() << 2;
     QTest::newRow("list without 0308")
         << QByteArray("1234\r\n") << true << u"out"_qs << 1 << QString() << QStringList() << 2;

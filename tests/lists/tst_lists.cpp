@@ -31,7 +31,7 @@ QString cellsOf(const TableScan &scan)
     QStringList cells;
     QString error;
     const bool read = scan(
-        [&](qsizetype row, qsizetype column, const QString &cell) {
+        [&](qsizetype row, qsizetype column, QStringView cell) {
             cells.append(u"%1:%2=%3"_qs.arg(row).arg(column).arg(cell));
             return true;
         },
@@ -276,7 +276,16 @@ void TestLists::accountColumn_data()
         << table << u"户名"_qs << qsizetype(-1) << u"表头（第 1 行）中没有“户名”这一列"_qs;
     QTest::newRow("number beyond the widest row")
         << table << u"4"_qs << qsizetype(-1) << u"表中没有第 4 列（最多 3 列）"_qs;
-    QTest::newRow("number 0") << table << u"0"_qs << qsizetype(-1) << u"表中没有第 0 列"_qs;
+    QTest::newRow("number 0: columns count from 1")
+        << table << u"0"_qs << qsizetype(-1) << u"没有第 0 列：列从 1 数起"_qs;
+    // The header row is never among the cells the rule judges.
+    QTest::newRow("one account under an unknown header")
+        << u"客户编号\r\n03081659"_qs << QString() << qsizetype(0) << u"客户编号\r\n03081659"_qs;
+    QTest::newRow("accounts only in the header row are no column")
+        << u"0308001,0308002\r\nx,y"_qs << QString() << qsizetype(-1) << u"找不到用户编号列"_qs;
+    QTest::newRow("=\"...\" cells are the text inside")
+        << u"名,号\r\n张,=\"03081659\"\r\n"_qs << QString() << qsizetype(1)
+        << u"号\r\n03081659"_qs;
     // Line k stays row k: short rows give empty lines, a cell's line break a visible mark.
     QTest::newRow("short rows and a cell with line breaks keep the numbering")
         << u"户号,x\r\n0308001\r\n\"0308002\r\n0308003\",y\r\n,z\r\n0308004"_qs << QString()
@@ -316,8 +325,12 @@ void TestLists::listKinds_data()
     QTest::newRow("code page 936 .csv with a Chinese header")
         << csv << u"名单.CSV"_qs << QString() << u"户号\r\n0308001"_qs
         << u"第 2 列（B 列，第 1 行为“户号”）"_qs;
-    QTest::newRow(".tsv") << QByteArray("x\t0308001\n") << u"a.tsv"_qs << QString() << u"0308001"_qs
-                          << u"第 2 列（B 列，第 1 行为“0308001”）"_qs;
+    QTest::newRow(".tsv") << QByteArray("x\ty\n1\t0308001\n") << u"a.tsv"_qs << QString()
+                          << u"y\r\n0308001"_qs << u"第 2 列（B 列，第 1 行为“y”）"_qs;
+    // What a spreadsheet's "Unicode text" save writes: UTF-16 with a BOM, tabs, CR LF.
+    QTest::newRow("tab-separated UTF-16 .txt is a table")
+        << utf16(u"户名\t编号\r\n张三\t03081659\r\n"_qs, false) << u"名单.txt"_qs
+        << QString() << u"编号\r\n03081659"_qs << u"第 2 列（B 列，第 1 行为“编号”）"_qs;
     QTest::newRow("tab-separated .txt with a column")
         << QByteArray("0308009\t0308001\r\n") << u"a.txt"_qs << u"2"_qs << u"0308001"_qs
         << u"第 2 列（B 列，第 1 行为“0308001”）"_qs;
