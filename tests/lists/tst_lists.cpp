@@ -6,6 +6,7 @@
 #include "records/cp936.h"
 #include "tests/support/cp936_encoder.h"
 #include "tests/support/files.h"
+#include "tests/support/workbooks.h"
 
 #include <zip.h>
 
@@ -18,7 +19,10 @@ using namespace velmora;
 
 namespace {
 
+using velmora::test::Parts;
 using velmora::test::utf16;
+using velmora::test::workbookParts;
+using velmora::test::zipOf;
 
 QByteArray cp936(const QString &text)
 {
@@ -47,77 +51,6 @@ TableScan delimited(const QString &text)
     };
 }
 
-// The parts a workbook of one sheet needs, its sheet's data as given; parts may be replaced or
-// added. Packed with libzip's writer, the way the tests make damaged and outsized workbooks.
-using Parts = std::map<QString, QByteArray>;
-
-Parts workbookParts(const QByteArray &sheetData, const QByteArray &sharedStrings = {},
-                    const QByteArray &numFmts = {}, const QByteArray &cellXfs = {})
-{
-    Parts parts;
-    parts[u"[Content_Types].xml"_qs] = "<Types/>";
-    parts[u"xl/workbook.xml"_qs] =
-        "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
-        "<sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
-    parts[u"xl/_rels/workbook.xml.rels"_qs] =
-        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-        "relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
-        "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-        "relationships/sharedStrings\" Target=\"/xl/sharedStrings.xml\"/>"
-        "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-        "relationships/styles\" Target=\"styles.xml\"/></Relationships>";
-    parts[u"xl/worksheets/sheet1.xml"_qs] =
-        "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-        "<sheetData>" +
-        sheetData + "</sheetData></worksheet>";
-    if (!sharedStrings.isEmpty())
-        parts[u"xl/sharedStrings.xml"_qs] =
-            "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">" +
-            sharedStrings + "</sst>";
-    parts[u"xl/styles.xml"_qs] =
-        "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-        "<numFmts>" +
-        numFmts + "</numFmts><cellXfs><xf numFmtId=\"0\"/>" + cellXfs + "</cellXfs></styleSheet>";
-    return parts;
-}
-
-// Packs the parts in their order, deflated, or stored as they are (ZIP_CM_STORE); empty when
-// libzip fails.
-QByteArray zipOf(const Parts &parts, zip_int32_t method = ZIP_CM_DEFLATE)
-{
-    zip_source_t *target = zip_source_buffer_create(nullptr, 0, 0, nullptr);
-    if (!target)
-        return {};
-    zip_source_keep(target); // the packed bytes are read from it after zip_close()
-    zip_t *zip = zip_open_from_source(target, ZIP_TRUNCATE, nullptr);
-    bool added = zip != nullptr;
-    for (auto part = parts.cbegin(); added && part != parts.cend(); ++part) {
-        zip_source_t *content =
-            zip_source_buffer(zip, part->second.constData(), zip_uint64_t(part->second.size()), 0);
-        const zip_int64_t index =
-            content ? zip_file_add(zip, part->first.toUtf8().constData(), content, ZIP_FL_ENC_UTF_8)
-                    : -1;
-        if (index < 0)
-            zip_source_free(content);
-        added = index >= 0 && zip_set_file_compression(zip, zip_uint64_t(index), method, 0) == 0;
-    }
-    QByteArray bytes;
-    zip_stat_t stat;
-    if (added && zip_close(zip) == 0 && zip_source_stat(target, &stat) == 0 &&
-        zip_source_open(target) == 0) {
-        bytes.resize(qsizetype(stat.size));
-        if (zip_source_read(target, bytes.data(), stat.size) != zip_int64_t(stat.size))
-            bytes.clear();
-        zip_source_close(target);
-    } else if (zip) {
-        zip_discard(zip);
-    }
-    zip_source_free(target);
-    return bytes;
-}
-
 // An entry unpacked a few bytes at a time; "error" when a read fails.
 QByteArray unpacked(ZipArchive &zip, qsizetype index)
 {
@@ -131,6 +64,54 @@ QByteArray unpacked(ZipArchive &zip, qsizetype index)
         bytes.append(chunk, got);
     return got < 0 ? "error" : bytes;
 }
+
+// AddressSanitizer's shadow memory would count as the reader's.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool AddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool AddressSanitizer = true;
+#else
+constexpr bool AddressSanitizer = false;
+#endif
+#else
+constexpr bool AddressSanitizer = false;
+#endif
+
+#ifdef Q_OS_LINUX
+// The process's peak resident memory since the last resetPeakMemory(), in bytes; -1 when the
+// system does not say.
+qint64 peakMemory()
+{
+    QFile status(u"/proc/self/status"_qs);
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
+qint64 residentMemory()
+{
+    QFile status(u"/proc/self/status"_qs);
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
+// Sets the peak to what is resident now (Linux 4.0 and later).
+bool resetPeakMemory()
+{
+    QFile clear(u"/proc/self/clear_refs"_qs);
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+#endif
 
 QByteArray fixtureBytes(const QString &name)
 {
@@ -163,6 +144,8 @@ private slots:
     void badWorkbooks();
     void zipArchive_data();
     void zipArchive();
+    void oddLists_data();
+    void oddLists();
     void millionRows();
 };
 
@@ -284,8 +267,7 @@ void TestLists::accountColumn_data()
     QTest::newRow("accounts only in the header row are no column")
         << u"0308001,0308002\r\nx,y"_qs << QString() << qsizetype(-1) << u"找不到用户编号列"_qs;
     QTest::newRow("=\"...\" cells are the text inside")
-        << u"名,号\r\n张,=\"03081659\"\r\n"_qs << QString() << qsizetype(1)
-        << u"号\r\n03081659"_qs;
+        << u"名,号\r\n张,=\"03081659\"\r\n"_qs << QString() << qsizetype(1) << u"号\r\n03081659"_qs;
     // Line k stays row k: short rows give empty lines, a cell's line break a visible mark.
     QTest::newRow("short rows and a cell with line breaks keep the numbering")
         << u"户号,x\r\n0308001\r\n\"0308002\r\n0308003\",y\r\n,z\r\n0308004"_qs << QString()
@@ -329,8 +311,8 @@ void TestLists::listKinds_data()
                           << u"y\r\n0308001"_qs << u"第 2 列（B 列，第 1 行为“y”）"_qs;
     // What a spreadsheet's "Unicode text" save writes: UTF-16 with a BOM, tabs, CR LF.
     QTest::newRow("tab-separated UTF-16 .txt is a table")
-        << utf16(u"户名\t编号\r\n张三\t03081659\r\n"_qs, false) << u"名单.txt"_qs
-        << QString() << u"编号\r\n03081659"_qs << u"第 2 列（B 列，第 1 行为“编号”）"_qs;
+        << utf16(u"户名\t编号\r\n张三\t03081659\r\n"_qs, false) << u"名单.txt"_qs << QString()
+        << u"编号\r\n03081659"_qs << u"第 2 列（B 列，第 1 行为“编号”）"_qs;
     QTest::newRow("tab-separated .txt with a column")
         << QByteArray("0308009\t0308001\r\n") << u"a.txt"_qs << u"2"_qs << u"0308001"_qs
         << u"第 2 列（B 列，第 1 行为“0308001”）"_qs;
@@ -588,6 +570,48 @@ void TestLists::zipArchive()
     const qsizetype stylesIndex = zip->find(u"xl/styles.xml"_qs);
     QCOMPARE(unpacked(*zip, stylesIndex), styles);
     QVERIFY(!ZipArchive::open(bytes.first(bytes.size() - 10)));
+}
+
+// The hostile and odd lists (tests/support/workbooks.h): each read as the spreadsheet shows it or
+// refused with its reason, the whole reader within the memory bound: about 8 bytes a character
+// of the text it gives, plus a constant of a few MB.
+void TestLists::oddLists_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("error");
+
+    for (const test::OddList &list : test::oddLists())
+        QTest::newRow(list.name) << list.bytes << list.fileName << list.text << list.error;
+}
+
+void TestLists::oddLists()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, fileName);
+    QFETCH(QString, text);
+    QFETCH(QString, error);
+
+#ifdef Q_OS_LINUX
+    const bool measured = !AddressSanitizer && resetPeakMemory();
+    const qint64 before = residentMemory();
+#endif
+    const ListRead read = readAccountList(bytes, fileName, {});
+#ifdef Q_OS_LINUX
+    if (measured) {
+        constexpr qint64 Constant = 8 * 1024 * 1024;
+        // Refused at the column's bound, the column was made up to it.
+        const qint64 made =
+            error.startsWith(u"用户编号列的文字超过上限"_qs) ? MaxColumnChars : read.text.size();
+        const qint64 grown = peakMemory() - before;
+        QVERIFY2(grown <= 8 * made + Constant,
+                 qPrintable(u"%1 bytes for %2 characters"_qs.arg(grown).arg(read.text.size())));
+    }
+#endif
+    QCOMPARE(read.error.isEmpty(), error.isEmpty());
+    QVERIFY2(read.error.startsWith(error), qPrintable(read.error));
+    QCOMPARE(read.text, text);
 }
 
 // Excel's last row: a sheet of every row is read through, each account on its row's line.
