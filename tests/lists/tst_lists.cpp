@@ -6,6 +6,7 @@
 #include "records/cp936.h"
 #include "tests/support/cp936_encoder.h"
 #include "tests/support/files.h"
+#include "tests/support/peak_memory.h"
 #include "tests/support/workbooks.h"
 
 #include <zip.h>
@@ -64,54 +65,6 @@ QByteArray unpacked(ZipArchive &zip, qsizetype index)
         bytes.append(chunk, got);
     return got < 0 ? "error" : bytes;
 }
-
-// AddressSanitizer's shadow memory would count as the reader's.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool AddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool AddressSanitizer = true;
-#else
-constexpr bool AddressSanitizer = false;
-#endif
-#else
-constexpr bool AddressSanitizer = false;
-#endif
-
-#ifdef Q_OS_LINUX
-// The process's peak resident memory since the last resetPeakMemory(), in bytes; -1 when the
-// system does not say.
-qint64 peakMemory()
-{
-    QFile status(u"/proc/self/status"_qs);
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    return -1;
-}
-
-qint64 residentMemory()
-{
-    QFile status(u"/proc/self/status"_qs);
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    return -1;
-}
-
-// Sets the peak to what is resident now (Linux 4.0 and later).
-bool resetPeakMemory()
-{
-    QFile clear(u"/proc/self/clear_refs"_qs);
-    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
-}
-#endif
 
 QByteArray fixtureBytes(const QString &name)
 {
@@ -503,7 +456,7 @@ void TestLists::badWorkbooks_data()
         << u"不是有效的 .xlsx 文件（xl/worksheets/sheet1.xml 中的单元格 XFE1 超出"_qs;
     QTest::newRow("unpacks to more than a hundred times its size")
         << zipOf(bomb) << u"a.xlsx"_qs << QString() << normal
-        << u"解压后的内容超过上限（200 MB，且不超过压缩文件大小的 100 倍）"_qs;
+        << u"解压后的内容超过上限（1024 MB，且不超过压缩文件大小的 100 倍）"_qs;
     QTest::newRow("unpacks to more than the bound")
         << zipOf(workbookParts("<row><c><v>1</v></c></row>" + QByteArray(4000, ' ')))
         << u"a.xlsx"_qs << QString() << qint64(3000) << u"解压后的内容超过上限"_qs;
@@ -594,8 +547,8 @@ void TestLists::oddLists()
     QFETCH(QString, error);
 
 #ifdef Q_OS_LINUX
-    const bool measured = !AddressSanitizer && resetPeakMemory();
-    const qint64 before = residentMemory();
+    const bool measured = test::PeakMemoryMeasurable && test::resetPeakMemory();
+    const qint64 before = test::residentMemory();
 #endif
     const ListRead read = readAccountList(bytes, fileName, {});
 #ifdef Q_OS_LINUX
@@ -604,7 +557,7 @@ void TestLists::oddLists()
         // Refused at the column's bound, the column was made up to it.
         const qint64 made =
             error.startsWith(u"用户编号列的文字超过上限"_qs) ? MaxColumnChars : read.text.size();
-        const qint64 grown = peakMemory() - before;
+        const qint64 grown = test::peakMemory() - before;
         QVERIFY2(grown <= 8 * made + Constant,
                  qPrintable(u"%1 bytes for %2 characters"_qs.arg(grown).arg(read.text.size())));
     }
