@@ -71,9 +71,9 @@ void ListMillionRows(benchmark::State &state)
 void ListEmptySharedStrings(benchmark::State &state)
 {
     static const QByteArray workbook = [] {
-        return test::zipOf(test::workbookParts(
-            "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>",
-            QByteArray("<si/>").repeated(40 * 1000 * 1000)));
+        return test::zipOf(
+            test::workbookParts("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>",
+                                QByteArray("<si/>").repeated(40 * 1000 * 1000)));
     }();
     state.counters["file_MB"] = double(workbook.size()) / (1024 * 1024);
     // libzip packs them far tighter than the 2.4 MB file they stand for, which the bound on the
