@@ -668,7 +668,8 @@ bool XlsxSheet::scan(const CellSink &sink, QString &error)
             break;
         }
         lastColumn = column;
-        const QString place = columnLetters(column) + QString::number(row + 1);
+        // The cell's place, for a reason only.
+        const auto place = [&] { return columnLetters(column) + QString::number(row + 1); };
         const QString type = a.value(QLatin1String("t")).toString();
         const qsizetype style = a.value(QLatin1String("s")).toLongLong();
         QString stored;
@@ -697,12 +698,12 @@ bool XlsxSheet::scan(const CellSink &sink, QString &error)
             bool ok = false;
             const qsizetype index = QStringView(stored).trimmed().toLongLong(&ok);
             if (!ok) {
-                reader.setDamage(text(list_texts::XlsxSharedIndexBad).arg(path, place, stored));
+                reader.setDamage(text(list_texts::XlsxSharedIndexBad).arg(path, place(), stored));
                 break;
             }
             if (index < 0 || index >= d->sharedStrings.size()) {
                 reader.setDamage(text(list_texts::XlsxSharedIndexBeyond)
-                                     .arg(path, place)
+                                     .arg(path, place())
                                      .arg(index)
                                      .arg(d->sharedStrings.size()));
                 break;

@@ -456,7 +456,7 @@ void TestLists::badWorkbooks_data()
         << u"不是有效的 .xlsx 文件（xl/worksheets/sheet1.xml 中的单元格 XFE1 超出"_qs;
     QTest::newRow("unpacks to more than a hundred times its size")
         << zipOf(bomb) << u"a.xlsx"_qs << QString() << normal
-        << u"解压后的内容超过上限（1024 MB，且不超过压缩文件大小的 100 倍）"_qs;
+        << u"解压后的内容超过上限（512 MB，且不超过压缩文件大小的 100 倍）"_qs;
     QTest::newRow("unpacks to more than the bound")
         << zipOf(workbookParts("<row><c><v>1</v></c></row>" + QByteArray(4000, ' ')))
         << u"a.xlsx"_qs << QString() << qint64(3000) << u"解压后的内容超过上限"_qs;
@@ -567,18 +567,26 @@ void TestLists::oddLists()
     QCOMPARE(read.text, text);
 }
 
-// Excel's last row: a sheet of every row is read through, each account on its row's line.
+// Excel's last row: a sheet of every row, an account and a name in each, written as LibreOffice
+// writes them (over 200 MB unpacked), is read through, each account on its row's line.
 void TestLists::millionRows()
 {
     constexpr int Rows = 1048576;
     QByteArray sheetData =
         "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>户号</t></is></c></row>";
-    sheetData.reserve(Rows * 44);
-    for (int r = 2; r <= Rows; ++r)
-        sheetData += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) +
-                     "\"><v>308" + QByteArray::number(r % 1000) + "</v></c></row>";
+    sheetData.reserve(qsizetype(Rows) * 240);
+    for (int r = 2; r <= Rows; ++r) {
+        const QByteArray n = QByteArray::number(r);
+        sheetData += "<row r=\"" + n +
+                     "\" customFormat=\"false\" ht=\"12.8\" hidden=\"false\" "
+                     "customHeight=\"false\" outlineLevel=\"0\" collapsed=\"false\"><c r=\"A" +
+                     n + "\" s=\"0\" t=\"n\"><v>308" + QByteArray::number(r % 1000) +
+                     "</v></c><c r=\"B" + n +
+                     "\" s=\"0\" t=\"inlineStr\"><is><t>张三</t></is></c></row>";
+    }
+    QVERIFY(sheetData.size() > 200 * 1024 * 1024);
     const QByteArray workbook = zipOf(workbookParts(sheetData));
-    sheetData.clear();
+    sheetData = QByteArray();
 
     const ListRead read = readAccountList(workbook, u"big.xlsx"_qs, {});
     QVERIFY2(read.ok, qPrintable(read.error));
