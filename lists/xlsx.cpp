@@ -312,6 +312,14 @@ private:
         if (!m_budget.take(got))
             return false;
         chunk.truncate(got);
+        // Looked for in the bytes before the XML reader sees them, so no declaration is taken in
+        // at all; the last bytes of the chunk before count, for one cut in two.
+        const QByteArray seen = m_tail + chunk;
+        if (seen.contains("<!DOCTYPE") || seen.contains("<!ENTITY")) {
+            m_damage = text(list_texts::XlsxDoctype).arg(m_path);
+            return false;
+        }
+        m_tail = chunk.right(8);
         m_xml.addData(chunk);
         return true;
     }
@@ -321,6 +329,7 @@ private:
     Budget &m_budget;
     std::unique_ptr<ZipEntryReader> m_file;
     QXmlStreamReader m_xml;
+    QByteArray m_tail; // the last bytes fed
     QString m_damage;
     bool m_ended = false;
     bool m_readFailed = false;
