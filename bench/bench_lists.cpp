@@ -50,11 +50,9 @@ QByteArray millionRowWorkbook()
     QByteArray strings = "<si><t>户号</t></si>";
     strings.reserve(qsizetype(Rows) * 24);
     for (int r = 1; r <= Rows; ++r) {
-        const QByteArray n = QByteArray::number(r);
-        sheet += "<row r=\"" + n +
-                 "\" customFormat=\"false\" ht=\"12.8\" hidden=\"false\" customHeight=\"false\" "
-                 "outlineLevel=\"0\" collapsed=\"false\"><c r=\"A" +
-                 n + "\" s=\"0\" t=\"s\"><v>" + QByteArray::number(r - 1) + "</v></c></row>";
+        sheet +=
+            test::libreOfficeRow(r, "<c r=\"A" + QByteArray::number(r) + "\" s=\"0\" t=\"s\"><v>" +
+                                        QByteArray::number(r - 1) + "</v></c>");
         if (r > 1)
             strings += "<si><t>0308" + QByteArray::number(1000000 + r) + "</t></si>";
     }

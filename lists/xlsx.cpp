@@ -162,6 +162,18 @@ public:
     // Stops the reading with a reason of the caller's: error() gives it.
     void setDamage(const QString &reason) { m_damage = reason; }
 
+    // False, with the damage set, when a text of size code units is longer than a cell may be.
+    bool fitsInCell(qsizetype size)
+    {
+        if (size <= MaxCellChars)
+            return true;
+        setDamage(text(list_texts::XlsxValueTooLong)
+                      .arg(m_path)
+                      .arg(m_xml.lineNumber())
+                      .arg(MaxCellChars));
+        return false;
+    }
+
     // The text of the current element and all inside it, up to its end.
     QString elementText()
     {
@@ -176,13 +188,8 @@ public:
                 --depth;
                 break;
             case QXmlStreamReader::Characters:
-                if (collected.size() + m_xml.text().size() > MaxCellChars) {
-                    setDamage(text(list_texts::XlsxValueTooLong)
-                                  .arg(m_path)
-                                  .arg(m_xml.lineNumber())
-                                  .arg(MaxCellChars));
+                if (!fitsInCell(collected.size() + m_xml.text().size()))
                     return {};
-                }
                 collected += m_xml.text();
                 break;
             default:
@@ -237,13 +244,8 @@ public:
             case QXmlStreamReader::Characters:
                 if (textDepth == 0)
                     break;
-                if (collected.size() + run.size() + m_xml.text().size() > MaxCellChars) {
-                    setDamage(text(list_texts::XlsxValueTooLong)
-                                  .arg(m_path)
-                                  .arg(m_xml.lineNumber())
-                                  .arg(MaxCellChars));
+                if (!fitsInCell(collected.size() + run.size() + m_xml.text().size()))
                     return {};
-                }
                 run += m_xml.text();
                 break;
             default:

@@ -577,12 +577,9 @@ void TestLists::millionRows()
     sheetData.reserve(qsizetype(Rows) * 240);
     for (int r = 2; r <= Rows; ++r) {
         const QByteArray n = QByteArray::number(r);
-        sheetData += "<row r=\"" + n +
-                     "\" customFormat=\"false\" ht=\"12.8\" hidden=\"false\" "
-                     "customHeight=\"false\" outlineLevel=\"0\" collapsed=\"false\"><c r=\"A" +
-                     n + "\" s=\"0\" t=\"n\"><v>308" + QByteArray::number(r % 1000) +
-                     "</v></c><c r=\"B" + n +
-                     "\" s=\"0\" t=\"inlineStr\"><is><t>张三</t></is></c></row>";
+        sheetData += test::libreOfficeRow(
+            r, "<c r=\"A" + n + "\" s=\"0\" t=\"n\"><v>308" + QByteArray::number(r % 1000) +
+                   "</v></c><c r=\"B" + n + "\" s=\"0\" t=\"inlineStr\"><is><t>张三</t></is></c>");
     }
     QVERIFY(sheetData.size() > 200 * 1024 * 1024);
     const QByteArray workbook = zipOf(workbookParts(sheetData));

@@ -158,6 +158,15 @@ inline QList<std::pair<QByteArray, QByteArray>> entriesOf(const Parts &parts)
     return entries;
 }
 
+// Row r (from 1) holding cells as LibreOffice writes a row: with every attribute it writes.
+inline QByteArray libreOfficeRow(int r, const QByteArray &cells)
+{
+    return "<row r=\"" + QByteArray::number(r) +
+           "\" customFormat=\"false\" ht=\"12.8\" hidden=\"false\" customHeight=\"false\" "
+           "outlineLevel=\"0\" collapsed=\"false\">" +
+           cells + "</row>";
+}
+
 // One list file the reader must read as the spreadsheet shows it (text) or refuse (error: the
 // start of its reason).
 struct OddList
@@ -241,14 +250,11 @@ inline QList<OddList> oddLists()
                              "<si><t xml:space=\"preserve\"> 0308001</t></si>"
                              "<si><t>\n0308002 </t></si>")),
          u"户号\r\n 0308001\r\n0308002"_qs);
-    read("_xHHHH_ escapes decoded, _x005F_ keeps one literal",
-         zipOf(workbookParts(sharedColumn(2, "0") + "", "<si><t>_x0030_308001</t></si>")),
-         u"户号\r\n0308001\r\n0308001"_qs);
-    lists.back().bytes = zipOf(workbookParts(
-        header + "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>_x0030_308001</t></is></c>"
-                 "</row><row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>_x005F_x0030_308</t>"
-                 "</is></c></row>"));
-    lists.back().text = u"户号\r\n0308001\r\n_x0030_308"_qs;
+    read("_xHHHH_ escapes decoded in shared and inline strings, _x005F_ an underscore",
+         zipOf(workbookParts(sharedColumn(1, "0") + "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is>"
+                                                    "<t>_x005F_x0030_308</t></is></c></row>",
+                             "<si><t>_x0030_308001</t></si>")),
+         u"户号\r\n0308001\r\n_x0030_308"_qs);
     read("number format 0 redefined with an empty code is General",
          zipOf(workbookParts(header + "<row r=\"2\"><c r=\"A2\"><v>308001</v></c></row>", {},
                              "<numFmt numFmtId=\"0\" formatCode=\"\"/>")),
