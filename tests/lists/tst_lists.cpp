@@ -546,12 +546,9 @@ void TestLists::oddLists()
     QFETCH(QString, text);
     QFETCH(QString, error);
 
-#ifdef Q_OS_LINUX
     const bool measured = test::PeakMemoryMeasurable && test::resetPeakMemory();
     const qint64 before = test::residentMemory();
-#endif
     const ListRead read = readAccountList(bytes, fileName, {});
-#ifdef Q_OS_LINUX
     if (measured) {
         constexpr qint64 Constant = 8 * 1024 * 1024;
         // Refused at the column's bound, the column was made up to it.
@@ -561,7 +558,6 @@ void TestLists::oddLists()
         QVERIFY2(grown <= 8 * made + Constant,
                  qPrintable(u"%1 bytes for %2 characters"_qs.arg(grown).arg(read.text.size())));
     }
-#endif
     QCOMPARE(read.error.isEmpty(), error.isEmpty());
     QVERIFY2(read.error.startsWith(error), qPrintable(read.error));
     QCOMPARE(read.text, text);

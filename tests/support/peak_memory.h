@@ -16,7 +16,6 @@ inline constexpr bool PeakMemoryMeasurable = false;
 inline constexpr bool PeakMemoryMeasurable = true;
 #endif
 
-#ifdef Q_OS_LINUX
 // A size line of /proc/self/status ("VmHWM:", "VmRSS:") in bytes; -1 when there is none.
 inline qint64 statusBytes(const QByteArray &key)
 {
@@ -42,12 +41,11 @@ inline qint64 residentMemory()
     return statusBytes("VmRSS:");
 }
 
-// Sets the peak to what is resident now (Linux 4.0 and later).
+// Sets the peak to what is resident now (Linux 4.0 and later); false where the system has no
+// such file, as on Windows, where the measures above are -1.
 inline bool resetPeakMemory()
 {
     QFile clear(u"/proc/self/clear_refs"_qs);
     return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
 }
-#endif
-
 } // namespace velmora::test
