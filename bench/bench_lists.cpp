@@ -84,10 +84,6 @@ void ListEmptySharedStrings(benchmark::State &state)
 void ListOdd(benchmark::State &state)
 {
     static const QList<test::OddList> lists = test::oddLists();
-    if (state.range(0) >= lists.size()) {
-        state.SkipWithError("no such list");
-        return;
-    }
     const test::OddList &list = lists[state.range(0)];
     state.SetLabel(list.name);
     readMeasured(state, list.bytes, list.fileName);
@@ -98,4 +94,9 @@ void ListOdd(benchmark::State &state)
 BENCHMARK(ListText10MB)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(ListMillionRows)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(ListEmptySharedStrings)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(ListOdd)->DenseRange(0, 24)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(ListOdd)
+    ->Apply([](benchmark::internal::Benchmark *b) {
+        b->DenseRange(0, int(velmora::test::oddLists().size()) - 1);
+    })
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);

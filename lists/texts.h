@@ -9,6 +9,8 @@ inline constexpr char16_t NotXlsx[] = u"不是有效的 .xlsx 文件（%1）";
 inline constexpr char16_t XlsxNotZip[] = u"不是 zip 文件";
 inline constexpr char16_t XlsxPartMissing[] = u"缺少 %1";
 inline constexpr char16_t XlsxPartUnreadable[] = u"%1 无法解压";
+inline constexpr char16_t XlsxPartBeyondClaim[] =
+    u"%1 解压后比压缩包里声明的大小更大，可能是压缩炸弹";
 inline constexpr char16_t XlsxXmlBroken[] = u"%1 第 %2 行：%3";
 inline constexpr char16_t XmlNotWellFormed[] = u"XML 格式有误";
 inline constexpr char16_t XmlCutShort[] = u"XML 内容提前结束";

@@ -301,6 +301,8 @@ private:
     {
         m_readFailed = got < 0;
         m_ended = true;
+        if (m_file->exceededClaim())
+            m_damage = text(list_texts::XlsxPartBeyondClaim).arg(m_path);
     }
 
     bool feed()

@@ -117,10 +117,16 @@ std::unique_ptr<ZipEntryReader> ZipArchive::openEntry(qsizetype index)
         return nullptr;
     auto owned = std::make_unique<ZipEntryReader::File>();
     owned->file = file;
-    return std::unique_ptr<ZipEntryReader>(new ZipEntryReader(std::move(owned)));
+    const qint64 claimed = (stat.valid & ZIP_STAT_SIZE) && stat.size <= zip_uint64_t(INT64_MAX)
+                               ? qint64(stat.size)
+                               : -1;
+    return std::unique_ptr<ZipEntryReader>(new ZipEntryReader(std::move(owned), claimed));
 }
 
-ZipEntryReader::ZipEntryReader(std::unique_ptr<File> file) : m_file(std::move(file)) {}
+ZipEntryReader::ZipEntryReader(std::unique_ptr<File> file, qint64 claimedSize)
+    : m_file(std::move(file)), m_claimedSize(claimedSize)
+{
+}
 
 ZipEntryReader::~ZipEntryReader() = default;
 
@@ -131,7 +137,9 @@ qint64 ZipEntryReader::read(char *data, qint64 maxBytes)
     // libzip compares the CRC once the last byte has come out: a failure there is the read's.
     const zip_int64_t got =
         zip_fread(m_file->file, data, zip_uint64_t(std::max<qint64>(maxBytes, 0)));
-    m_failed = got < 0;
+    m_unpacked += std::max<zip_int64_t>(got, 0);
+    m_exceededClaim = m_claimedSize >= 0 && m_unpacked > m_claimedSize;
+    m_failed = got < 0 || m_exceededClaim;
     return m_failed ? -1 : qint64(got);
 }
 

@@ -64,14 +64,22 @@ public:
 
     // Unpacks up to maxBytes into data: the bytes given, 0 at the end of the entry, -1 when the
     // entry is damaged. Bytes that fail the entry's CRC are damage: the read that reaches the end
-    // of such an entry gives -1. After -1 every read gives -1.
+    // of such an entry gives -1. So is an entry that unpacks to more than the size its header
+    // claims, at the first byte beyond it: a bomb cannot hide behind a small claim. After -1
+    // every read gives -1.
     qint64 read(char *data, qint64 maxBytes);
+
+    // True once a read failed because the entry unpacked to more than its header claims.
+    bool exceededClaim() const { return m_exceededClaim; }
 
 private:
     friend class ZipArchive;
     struct File;
-    explicit ZipEntryReader(std::unique_ptr<File> file);
+    ZipEntryReader(std::unique_ptr<File> file, qint64 claimedSize);
     std::unique_ptr<File> m_file;
+    qint64 m_claimedSize = -1; // -1: unknown
+    qint64 m_unpacked = 0;
+    bool m_exceededClaim = false;
     bool m_failed = false;
 };
 

@@ -149,6 +149,24 @@ inline QByteArray storedZipOf(const QList<std::pair<QByteArray, QByteArray>> &en
     return zip;
 }
 
+// zip with the unpacked size that the entry name claims in both its headers set to size.
+inline QByteArray withClaimedSize(QByteArray zip, const QByteArray &name, quint32 size)
+{
+    const auto patch = [&](const QByteArray &signature, int nameLengthAt, int nameAt, int sizeAt) {
+        for (qsizetype at = zip.indexOf(signature); at >= 0; at = zip.indexOf(signature, at + 4)) {
+            const int length = quint8(zip[at + nameLengthAt]) | quint8(zip[at + nameLengthAt + 1])
+                                                                    << 8;
+            if (zip.mid(at + nameAt, length) != name)
+                continue;
+            for (int i = 0; i < 4; ++i)
+                zip[at + sizeAt + i] = char((size >> (8 * i)) & 0xFF);
+        }
+    };
+    patch("PK\x03\x04", 26, 30, 22); // local header
+    patch("PK\x01\x02", 28, 46, 24); // central directory
+    return zip;
+}
+
 // The same parts as entries, in order, for storedZipOf().
 inline QList<std::pair<QByteArray, QByteArray>> entriesOf(const Parts &parts)
 {
@@ -232,6 +250,10 @@ inline QList<OddList> oddLists()
         refused("entities that expand to nothing", zipOf(parts),
                 u"xl/worksheets/sheet1.xml 含有文档类型声明"_qs);
     }
+    refused("a part that unpacks to more than its header claims",
+            withClaimedSize(zipOf(workbookParts(header + QByteArray(100000, ' '))),
+                            "xl/worksheets/sheet1.xml", 1000),
+            u"xl/worksheets/sheet1.xml 解压后比压缩包里声明的大小更大"_qs);
     {
         Parts parts = workbookParts(header);
         parts[u"xl/workbook.xml"_qs].prepend("<?xml version=\"1.0\"?><!DOCTYPE workbook>");
