@@ -432,7 +432,12 @@ void TestLists::badWorkbooks_data()
         << u"不是有效的 .xlsx 文件（缺少 xl/workbook.xml）"_qs;
     QTest::newRow("broken sheet XML")
         << zipOf(brokenSheet) << u"a.xlsx"_qs << QString() << normal
-        << u"不是有效的 .xlsx 文件（xl/worksheets/sheet1.xml 第 1 行"_qs;
+        << u"不是有效的 .xlsx 文件（xl/worksheets/sheet1.xml 第 1 行：XML 格式有误）"_qs;
+    Parts cutSheet = workbookParts("<row><c><v>1</v></c></row>");
+    cutSheet[u"xl/worksheets/sheet1.xml"_qs].chop(20);
+    QTest::newRow("sheet XML cut short")
+        << zipOf(cutSheet) << u"a.xlsx"_qs << QString() << normal
+        << u"不是有效的 .xlsx 文件（xl/worksheets/sheet1.xml 第 1 行：XML 内容提前结束）"_qs;
     QTest::newRow("missing sheet") << zipOf(workbookParts("")) << u"a.xlsx"_qs << u"名单"_qs
                                    << normal << u"工作簿中没有名为“名单”的工作表（有：Sheet1）"_qs;
     QTest::newRow("a zip by its bytes, whatever its name")
