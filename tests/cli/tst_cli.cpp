@@ -64,6 +64,7 @@ private slots:
     void report_data();
     void report();
     void reportOfTheExamples();
+    void reportPathsAbsoluteWithRelativeOut();
     void missingOutputFolderIsMade_data();
     void missingOutputFolderIsMade();
     void longRecordText();
@@ -245,7 +246,8 @@ void TestCli::batch_data()
                                                    "0308001\r\n")
                                      << false << u"out"_qs << 0 << u"执行完成，共找到1条/共3条！"_qs
                                      << QStringList{u"0308001.jpg"_qs} << 2;
-    QTest::newRow("nothing found") << QByteArray("0308999\r\n") << true << u"out"_qs << 0
+    // Ran through its list and wrote nothing: 1, as --help says, with the summary all the same.
+    QTest::newRow("nothing found") << QByteArray("0308999\r\n") << true << u"out"_qs << 1
                                    << u"执行完成，共找到0条/共3条！"_qs << QStringList() << 2;
     QTest::newRow("list without 0308")
         << QByteArray("1234\r\n") << true << u"out"_qs << 1 << QString() << QStringList() << 2;
@@ -406,6 +408,24 @@ void TestCli::reportOfTheExamples()
         u"10,03082922,已导出,,2,40"_qs,
     };
     QCOMPARE(read, expected);
+}
+
+// The report names each picture by its absolute path, also when --out is relative.
+void TestCli::reportPathsAbsoluteWithRelativeOut()
+{
+    if (!velmora::test::haveCsvReader())
+        QSKIP("needs python3");
+    QVERIFY(writeBytes(path(u"list.txt"_qs), "0308001\r\n"));
+    QProcess process;
+    process.setWorkingDirectory(m_tmp->path());
+    velmora::test::startCli(process, {u"batch"_qs, u"--records"_qs, m_records, u"--out"_qs,
+                                      u"out"_qs, u"--report"_qs, u"r.csv"_qs, u"list.txt"_qs});
+    process.closeWriteChannel();
+    const Run run = velmora::test::finish(process);
+    QCOMPARE(run.exitCode, 0);
+    const std::optional<QList<QStringList>> rows = velmora::test::readCsv(path(u"r.csv"_qs));
+    QVERIFY(rows && rows->size() == 2 && rows->at(1).size() == 7);
+    QCOMPARE(rows->at(1)[6], QDir::toNativeSeparators(QDir(m_out).filePath(u"0308001.jpg"_qs)));
 }
 
 void TestCli::missingOutputFolderIsMade_data()
