@@ -1,0 +1,368 @@
+#include "queries/report_workbook.h"
+
+#include "queries/batch_words.h"
+#include "queries/texts.h"
+#include "storage/save_run.h"
+#include "storage/system_calls.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <xlsxwriter.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <array>
+#include <memory>
+
+namespace velmora {
+
+namespace {
+
+QString text(const char16_t *utf16)
+{
+    return QString::fromUtf16(utf16);
+}
+
+constexpr int Columns = 7;
+enum Column { LineNumber, Entry, Result, Explanation, Lines, KeptLine, Picture };
+
+// A cell holds at most this many characters; a longer text is cut to it.
+constexpr qsizetype MaxCellText = 32767;
+// Excel's widest column, in characters.
+constexpr qsizetype MaxColumnWidth = 255;
+
+QByteArray cellText(const QString &value)
+{
+    if (value.size() <= MaxCellText)
+        return value.toUtf8();
+    // The library counts characters as code points; a cut never splits a surrogate pair.
+    qsizetype cut = MaxCellText - 1;
+    if (value.at(cut - 1).isHighSurrogate())
+        --cut;
+    return (value.left(cut) + QChar(0x2026)).toUtf8();
+}
+
+bool wide(char32_t c)
+{
+    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0x303E) ||
+           (c >= 0x3041 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
+           (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) ||
+           (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) ||
+           (c >= 0x20000 && c <= 0x3FFFD);
+}
+
+// Frees what libzip hands out, on every way out.
+struct ZipDiscarder
+{
+    void operator()(zip_t *archive) const { zip_discard(archive); }
+};
+struct SourceFreer
+{
+    void operator()(zip_source_t *source) const { zip_source_free(source); }
+};
+
+QString libraryError(lxw_error error)
+{
+    return text(query_texts::WorkbookFailed).arg(QString::fromUtf8(lxw_strerror(error)));
+}
+
+// The library names its writer in the workbook's application property and offers no way to
+// change it; the part is rewritten in the finished archive, in memory.
+constexpr char AppPart[] = "docProps/app.xml";
+constexpr char TheirApplication[] = "<Application>Microsoft Excel</Application>";
+constexpr char OurApplication[] = "<Application>Velmora</Application>";
+
+WorkbookBytes namedVelmora(const QByteArray &bytes)
+{
+    const auto failed = [](zip_error_t *error) {
+        return WorkbookBytes{
+            {},
+            text(query_texts::WorkbookFailed).arg(QString::fromUtf8(zip_error_strerror(error)))};
+    };
+    zip_error_t error;
+    zip_error_init(&error);
+    // The source owns its copy: libzip 1.7 frees a written buffer's first fragment, which it
+    // shares with the data it was made of, once more when that data is the caller's.
+    void *copy = std::malloc(size_t(std::max<qsizetype>(bytes.size(), 1)));
+    if (!copy)
+        return {{},
+                text(query_texts::WorkbookFailed).arg(QString::fromUtf8(std::strerror(ENOMEM)))};
+    std::memcpy(copy, bytes.constData(), size_t(bytes.size()));
+    std::unique_ptr<zip_source_t, SourceFreer> source(
+        zip_source_buffer_create(copy, zip_uint64_t(bytes.size()), 1, &error));
+    if (!source) {
+        std::free(copy);
+        return failed(&error);
+    }
+    zip_source_keep(source.get()); // the archive's close would free it otherwise
+    std::unique_ptr<zip_t, ZipDiscarder> archive(zip_open_from_source(source.get(), 0, &error));
+    if (!archive)
+        return failed(&error);
+
+    const zip_int64_t index = zip_name_locate(archive.get(), AppPart, 0);
+    zip_stat_t stat;
+    if (index < 0 || zip_stat_index(archive.get(), zip_uint64_t(index), 0, &stat) != 0 ||
+        !(stat.valid & ZIP_STAT_SIZE))
+        return failed(zip_get_error(archive.get()));
+    QByteArray part(qsizetype(stat.size), Qt::Uninitialized);
+    zip_file_t *file = zip_fopen_index(archive.get(), zip_uint64_t(index), 0);
+    if (!file)
+        return failed(zip_get_error(archive.get()));
+    const zip_int64_t read = zip_fread(file, part.data(), stat.size);
+    zip_fclose(file);
+    if (read != zip_int64_t(stat.size))
+        return failed(zip_get_error(archive.get()));
+    part.replace(TheirApplication, OurApplication);
+
+    zip_source_t *replacement =
+        zip_source_buffer(archive.get(), part.constData(), zip_uint64_t(part.size()), 0);
+    if (!replacement)
+        return failed(zip_get_error(archive.get()));
+    if (zip_file_replace(archive.get(), zip_uint64_t(index), replacement, 0) != 0) {
+        zip_source_free(replacement);
+        return failed(zip_get_error(archive.get()));
+    }
+    // The rest of the archive is copied as it stands; the part is compressed as the others are.
+    zip_set_file_compression(archive.get(), zip_uint64_t(index), ZIP_CM_DEFLATE, 0);
+    if (zip_close(archive.get()) != 0)
+        return failed(zip_get_error(archive.get()));
+    archive.release(); // closed
+
+    QByteArray result;
+    if (zip_source_open(source.get()) != 0 || zip_source_seek(source.get(), 0, SEEK_END) != 0)
+        return failed(zip_source_error(source.get()));
+    const zip_int64_t size = zip_source_tell(source.get());
+    if (size < 0 || zip_source_seek(source.get(), 0, SEEK_SET) != 0)
+        return failed(zip_source_error(source.get()));
+    result.resize(qsizetype(size));
+    const zip_int64_t got = zip_source_read(source.get(), result.data(), zip_uint64_t(size));
+    zip_source_close(source.get());
+    if (got != size)
+        return failed(zip_source_error(source.get()));
+    return {result, {}};
+}
+
+} // namespace
+
+qsizetype displayWidth(QStringView value)
+{
+    qsizetype width = 0;
+    for (const char32_t c : value.toUcs4())
+        width += wide(c) ? 2 : 1;
+    return width;
+}
+
+QByteArray pictureLink(const QString &folder, const QString &path)
+{
+    const QString picture = QFileInfo(QDir::fromNativeSeparators(path)).absoluteFilePath();
+    const QString relative = QDir(QFileInfo(folder).absoluteFilePath()).relativeFilePath(picture);
+    if (QDir::isAbsolutePath(relative) || relative == u".." || relative.startsWith(u"../"))
+        return QUrl::fromLocalFile(picture).toEncoded();
+    QUrl url;
+    // A first segment with a colon would read as a scheme.
+    url.setPath(relative.section(u'/', 0, 0).contains(u':') ? u"./"_qs + relative : relative,
+                QUrl::DecodedMode);
+    return url.toEncoded();
+}
+
+WorkbookBytes reportWorkbook(const QList<EntryOutcome> &rows, const QString &folder,
+                             const QDateTime &created)
+{
+    // Where the library's files go: its parts' temporaries, which it names in the C library's
+    // narrow encoding, and the workbook itself, named as one of the store's temporaries.
+    const QByteArray partsFolder = system_calls::narrowPath(folder);
+    if (partsFolder.isEmpty())
+        return {{}, text(query_texts::WorkbookFolderName)};
+    SaveRun run(SaveRun::Lock::None);
+    const QString scratch = run.temporaryPath(folder);
+
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE; // rows go to disk as written: memory stays small
+    options.tmpdir = const_cast<char *>(partsFolder.constData());
+    // One path the library takes as UTF-8 (it widens it on Windows), the other in the system's
+    // narrow encoding, as its C calls take it.
+#ifdef Q_OS_WIN
+    const QByteArray scratchName = scratch.toUtf8();
+#else
+    const QByteArray scratchName = QFile::encodeName(scratch);
+#endif
+    lxw_error closed = LXW_NO_ERROR;
+    {
+        lxw_workbook *workbook = workbook_new_opt(scratchName.constData(), &options);
+        if (!workbook) {
+            QFile::remove(scratch);
+            return {{}, text(query_texts::WorkbookFailed).arg(text(query_texts::WorkbookNotMade))};
+        }
+        const QString failure = [&]() -> QString {
+            const QByteArray title = text(query_texts::WorkbookTitle).toUtf8();
+            const QByteArray application = QByteArrayLiteral("Velmora");
+            lxw_doc_properties properties{};
+            properties.title = const_cast<char *>(title.constData());
+            properties.author = const_cast<char *>(application.constData());
+            properties.created = time_t(created.toSecsSinceEpoch());
+            if (const lxw_error error = workbook_set_properties(workbook, &properties))
+                return libraryError(error);
+
+            lxw_format *bold = workbook_add_format(workbook);
+            format_set_bold(bold);
+            lxw_format *textCell = workbook_add_format(workbook);
+            format_set_num_format(textCell, "@");
+            lxw_format *link = workbook_get_default_url_format(workbook);
+
+            // Each column as wide as its widest cell, the header's included.
+            const QStringList header = text(query_texts::ReportHeader).split(u',');
+            std::array<qsizetype, Columns> widths{};
+            for (int c = 0; c < Columns; ++c)
+                widths[c] = displayWidth(header[c]);
+            const auto widen = [&](int column, qsizetype width) {
+                widths[column] = std::max(widths[column], width);
+            };
+            qsizetype noRecordWidth = 0;
+            for (const EntryOutcome &row : rows) {
+                widen(LineNumber, QString::number(row.lineNumber).size());
+                widen(Entry, displayWidth(row.entry));
+                widen(Result, displayWidth(resultText(row.result)));
+                widen(Explanation, displayWidth(explanationText(row)));
+                widen(Lines, QString::number(row.lines).size());
+                widen(KeptLine, QString::number(row.keptLine).size());
+                widen(Picture, displayWidth(row.path));
+                if (row.result == EntryOutcome::Result::NoRecord)
+                    noRecordWidth = std::max(noRecordWidth, displayWidth(row.entry));
+            }
+            const auto width = [](qsizetype characters) {
+                return double(std::min(characters + 2, MaxColumnWidth));
+            };
+
+            lxw_error error = LXW_NO_ERROR;
+            const auto keep = [&](lxw_error result) {
+                if (error == LXW_NO_ERROR)
+                    error = result;
+            };
+            // Ends a sheet of the report: the autofilter over what it holds.
+            lxw_worksheet *sheet = nullptr;
+            lxw_row_t sheetRows = 0;
+            const auto endSheet = [&] {
+                if (sheet)
+                    keep(worksheet_autofilter(sheet, 0, 0, sheetRows - 1, Columns - 1));
+            };
+            int sheetCount = 0;
+            qsizetype links = 0;
+            const auto startSheet = [&](const QString &name) {
+                ++sheetCount;
+                const QString sheetName =
+                    sheetCount == 1 ? name : u"%1 (%2)"_qs.arg(name).arg(sheetCount);
+                sheet = workbook_add_worksheet(workbook, sheetName.toUtf8().constData());
+                sheetRows = 0;
+                links = 0;
+                return sheet != nullptr;
+            };
+
+            const QString reportName = text(query_texts::ReportSheet);
+            for (qsizetype i = 0; i <= rows.size() && error == LXW_NO_ERROR; ++i) {
+                if (!sheet || sheetRows == lxw_row_t(MaxSheetRows)) {
+                    if (i == rows.size() && sheet)
+                        break;
+                    endSheet();
+                    if (!startSheet(reportName))
+                        return text(query_texts::WorkbookFailed)
+                            .arg(text(query_texts::WorkbookNotMade));
+                    for (int c = 0; c < Columns; ++c)
+                        keep(worksheet_set_column(
+                            sheet, lxw_col_t(c), lxw_col_t(c), width(widths[c]),
+                            c == Entry || c == Explanation ? textCell : nullptr));
+                    worksheet_freeze_panes(sheet, 1, 0);
+                    for (int c = 0; c < Columns; ++c)
+                        keep(worksheet_write_string(sheet, 0, lxw_col_t(c),
+                                                    header[c].toUtf8().constData(), bold));
+                    sheetRows = 1;
+                }
+                if (i == rows.size())
+                    break;
+                const EntryOutcome &row = rows[i];
+                const lxw_row_t r = sheetRows++;
+                keep(worksheet_write_number(sheet, r, LineNumber, double(row.lineNumber), nullptr));
+                keep(worksheet_write_string(sheet, r, Entry, cellText(row.entry).constData(),
+                                            textCell));
+                keep(worksheet_write_string(sheet, r, Result,
+                                            resultText(row.result).toUtf8().constData(), nullptr));
+                if (const QString why = explanationText(row); !why.isEmpty())
+                    keep(worksheet_write_string(sheet, r, Explanation, cellText(why).constData(),
+                                                textCell));
+                if (isAccount(row.result))
+                    keep(worksheet_write_number(sheet, r, Lines, double(row.lines), nullptr));
+                if (row.keptLine >= 0)
+                    keep(worksheet_write_number(sheet, r, KeptLine, double(row.keptLine), nullptr));
+                if (!row.path.isEmpty()) {
+                    const QByteArray shown = cellText(row.path);
+                    bool linked = false;
+                    if (row.result == EntryOutcome::Result::Written && links < MaxSheetLinks) {
+                        const QByteArray url = pictureLink(folder, row.path);
+                        linked =
+                            worksheet_write_url_opt(sheet, r, Picture, url.constData(), link,
+                                                    shown.constData(), nullptr) == LXW_NO_ERROR;
+                        links += linked ? 1 : 0;
+                    }
+                    // No link (none is due, or it is too long or one too many for the sheet):
+                    // the path as text.
+                    if (!linked)
+                        keep(worksheet_write_string(sheet, r, Picture, shown.constData(), nullptr));
+                }
+            }
+            endSheet();
+            if (error != LXW_NO_ERROR)
+                return libraryError(error);
+
+            // The entries with no record, with no header: a column ready to paste back.
+            sheet = nullptr;
+            sheetCount = 0;
+            const QString noRecordName = text(query_texts::NoRecordSheet);
+            const auto startNoRecord = [&] {
+                if (!startSheet(noRecordName))
+                    return false;
+                keep(worksheet_set_column(sheet, 0, 0, width(noRecordWidth), textCell));
+                return true;
+            };
+            if (!startNoRecord())
+                return text(query_texts::WorkbookFailed).arg(text(query_texts::WorkbookNotMade));
+            for (const EntryOutcome &row : rows) {
+                if (row.result != EntryOutcome::Result::NoRecord)
+                    continue;
+                if (sheetRows == lxw_row_t(MaxSheetRows) && !startNoRecord())
+                    return text(query_texts::WorkbookFailed)
+                        .arg(text(query_texts::WorkbookNotMade));
+                keep(worksheet_write_string(sheet, sheetRows++, 0, cellText(row.entry).constData(),
+                                            textCell));
+            }
+            if (error != LXW_NO_ERROR)
+                return libraryError(error);
+            return {};
+        }();
+        closed = workbook_close(workbook);
+        if (!failure.isEmpty()) {
+            QFile::remove(scratch);
+            return {{}, failure};
+        }
+    }
+    if (closed != LXW_NO_ERROR) {
+        QFile::remove(scratch);
+        return {{}, libraryError(closed)};
+    }
+    QFile file(scratch);
+    if (!file.open(QIODevice::ReadOnly)) {
+        const QString reason = file.errorString();
+        QFile::remove(scratch);
+        return {{}, text(query_texts::WorkbookFailed).arg(reason)};
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    QFile::remove(scratch);
+    return namedVelmora(bytes);
+}
+
+} // namespace velmora
