@@ -139,8 +139,14 @@ int main(int argc, char **argv)
     const std::string floor = "BatchFloor/7/iterations:1/real_time";
     ratios.push_back(
         {"batch, all cores, with its report / without", {floor, "report_ratio"}, {}, 1.02, true});
+    ratios.push_back({"  the same, its report a CSV", {floor, "report_csv_ratio"}, {}, 1.02, true});
     ratios.push_back(
         {"  the same, as two separate runs", {floor, "report_s"}, {floor, "batch_s"}, 0.0, true});
+    // Seconds, not a ratio: the report of the longest list a sheet takes.
+    ratios.push_back({"report of 1,048,576 entries, .xlsx: seconds",
+                      time("ReportSave/0/iterations:3/real_time"), {}, 1.0, true});
+    ratios.push_back({"report of 1,048,576 entries, .csv: seconds",
+                      time("ReportSave/1/iterations:3/real_time"), {}, 1.0, true});
     ratios.push_back({"batch, all cores / its floor (matching + durable save)",
                       {floor, "batch_s"},
                       {floor, "floor_s"},

@@ -482,9 +482,11 @@ private:
     std::thread m_thread;
 };
 
-// One batch on all cores as velmora-cli runs it: the record file loaded, the batch, and, with
-// report, the report saved. dir is a fresh folder.
-Timeline timedBatch(const QString &records, const QString &list, const QString &dir, bool report)
+// One batch on all cores as velmora-cli runs it: the record file loaded, the batch, and, when a
+// report's name is given, the report saved under it (a workbook or a CSV, by its suffix). dir is
+// a fresh folder.
+Timeline timedBatch(const QString &records, const QString &list, const QString &dir,
+                    const QString &report = {})
 {
     const auto start = Clock::now();
     PlacementWatch watch(dir, start);
@@ -494,9 +496,8 @@ Timeline timedBatch(const QString &records, const QString &list, const QString &
     TimelineHost host(list, dir, start);
     const QueryOutcome outcome = Command1_Click(host, loaded.text, templatePicture());
     timeline.batchDone = secondsOf(Clock::now() - start);
-    if (report)
-        benchmark::DoNotOptimize(
-            saveReport(QDir(dir).filePath(QStringLiteral("report.csv")), outcome.entries));
+    if (!report.isEmpty())
+        benchmark::DoNotOptimize(saveReport(QDir(dir).filePath(report), outcome.entries));
     timeline.done = secondsOf(Clock::now() - start);
     watch.stop();
     timeline.firstTitle = host.firstTitle;
@@ -633,24 +634,31 @@ void BatchFloor(benchmark::State &state)
         nothing += QStringLiteral("0308%1\r\n").arg(i, 9, 10, QLatin1Char('0'));
     remainingPictures();
     const int rounds = int(state.range(0));
-    std::vector<double> batch, report, reportShare, matching, saving, drawing;
+    std::vector<double> batch, report, reportShare, csvShare, matching, saving, drawing;
     std::vector<Timeline> timelines;
     for (auto _ : state) {
         for (int r = 0; r < rounds; ++r) {
             {
                 QTemporaryDir dir;
-                timelines.push_back(timedBatch(records, list, dir.path(), false));
+                timelines.push_back(timedBatch(records, list, dir.path()));
                 batch.push_back(timelines.back().done);
             }
             {
                 QTemporaryDir dir;
-                const Timeline withReport = timedBatch(records, list, dir.path(), true);
+                const Timeline withReport =
+                    timedBatch(records, list, dir.path(), QStringLiteral("report.xlsx"));
                 report.push_back(withReport.done);
                 reportShare.push_back(withReport.done / withReport.batchDone);
             }
             {
                 QTemporaryDir dir;
-                matching.push_back(timedBatch(records, nothing, dir.path(), false).done);
+                const Timeline withCsv =
+                    timedBatch(records, list, dir.path(), QStringLiteral("report.csv"));
+                csvShare.push_back(withCsv.done / withCsv.batchDone);
+            }
+            {
+                QTemporaryDir dir;
+                matching.push_back(timedBatch(records, nothing, dir.path()).done);
             }
             {
                 QTemporaryDir dir;
@@ -662,6 +670,7 @@ void BatchFloor(benchmark::State &state)
     state.counters["batch_s"] = median(batch);
     state.counters["report_s"] = median(report);
     state.counters["report_ratio"] = median(reportShare);
+    state.counters["report_csv_ratio"] = median(csvShare);
     state.counters["matching_s"] = median(matching);
     state.counters["saving_s"] = median(saving);
     state.counters["floor_s"] = median(matching) + median(saving);
@@ -680,8 +689,43 @@ void BatchFloor(benchmark::State &state)
     state.counters["t_last_placed_s"] = step(&Timeline::lastPlaced);
 }
 
+// The report of a list of 1,048,576 entries saved, as a workbook (0) or a CSV (1): three in four
+// written, with their pictures below the report's folder, the others with no record.
+void ReportSave(benchmark::State &state)
+{
+    const bool workbook = state.range(0) == 0;
+    QTemporaryDir dir;
+    const QString pictures = QDir(dir.path()).filePath(QStringLiteral("截图"));
+    QList<EntryOutcome> rows;
+    const qsizetype entries = 1048576;
+    rows.reserve(entries);
+    for (qsizetype i = 0; i < entries; ++i) {
+        EntryOutcome row;
+        row.lineNumber = i + 1;
+        row.entry = QStringLiteral("0308%1").arg(i, 7, 10, QLatin1Char('0'));
+        if (i % 4 == 3) {
+            row.result = EntryOutcome::Result::NoRecord;
+        } else {
+            row.result = EntryOutcome::Result::Written;
+            row.lines = 2;
+            row.keptLine = 31000 - i % 1000;
+            row.path = QDir::toNativeSeparators(pictures + u'/' + row.entry + QStringLiteral(".jpg"));
+        }
+        rows.append(row);
+    }
+    const QString path =
+        QDir(dir.path()).filePath(workbook ? QStringLiteral("r.xlsx") : QStringLiteral("r.csv"));
+    for (auto _ : state) {
+        const QString failed = saveReport(path, rows);
+        if (!failed.isEmpty())
+            state.SkipWithError(failed.toUtf8().constData());
+    }
+    state.counters["bytes"] = double(QFileInfo(path).size());
+}
+
 } // namespace
 
+BENCHMARK(ReportSave)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Load)->Repetitions(5)->ReportAggregatesOnly(true)->Arg(32000)->Arg(100000)->Unit(
     benchmark::kMillisecond);
 BENCHMARK(ReadDecode)
