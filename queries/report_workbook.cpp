@@ -277,6 +277,11 @@ WorkbookBytes reportWorkbook(const QList<EntryOutcome> &rows, const QString &fol
                             sheet, lxw_col_t(c), lxw_col_t(c), width(widths[c]),
                             c == Entry || c == Explanation ? textCell : nullptr));
                     worksheet_freeze_panes(sheet, 1, 0);
+                    // Printed as it is seen: one page wide, the header on every page, the grid.
+                    worksheet_set_landscape(sheet);
+                    worksheet_fit_to_pages(sheet, 1, 0);
+                    keep(worksheet_repeat_rows(sheet, 0, 0));
+                    worksheet_gridlines(sheet, LXW_SHOW_ALL_GRIDLINES);
                     for (int c = 0; c < Columns; ++c)
                         keep(worksheet_write_string(sheet, 0, lxw_col_t(c),
                                                     header[c].toUtf8().constData(), bold));
