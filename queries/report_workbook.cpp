@@ -87,8 +87,8 @@ WorkbookBytes namedVelmora(const QByteArray &bytes)
     };
     zip_error_t error;
     zip_error_init(&error);
-    // The source owns its copy: libzip 1.7 frees a written buffer's first fragment, which it
-    // shares with the data it was made of, once more when that data is the caller's.
+    // The source owns a copy of its own: one made on the caller's buffer was freed twice at its
+    // end, once written back into (libzip 1.7.3, as Debian 12 has it).
     void *copy = std::malloc(size_t(std::max<qsizetype>(bytes.size(), 1)));
     if (!copy)
         return {{},
