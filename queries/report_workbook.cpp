@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringEncoder>
 #include <QUrl>
 
 #include <xlsxwriter.h>
@@ -37,15 +38,31 @@ constexpr qsizetype MaxCellText = 32767;
 // Excel's widest column, in characters.
 constexpr qsizetype MaxColumnWidth = 255;
 
-QByteArray cellText(const QString &value)
+// The cell's text as the library takes it, UTF-8 with a closing NUL, in buffer (reused from row
+// to row, so that a cell costs no allocation).
+const char *cellText(QStringView value, QByteArray &buffer)
 {
-    if (value.size() <= MaxCellText)
-        return value.toUtf8();
-    // The library counts characters as code points; a cut never splits a surrogate pair.
-    qsizetype cut = MaxCellText - 1;
-    if (value.at(cut - 1).isHighSurrogate())
-        --cut;
-    return (value.left(cut) + QChar(0x2026)).toUtf8();
+    QStringEncoder utf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    if (value.size() > MaxCellText) {
+        // The library counts characters as code points; a cut never splits a surrogate pair.
+        qsizetype cut = MaxCellText - 1;
+        if (value.at(cut - 1).isHighSurrogate())
+            --cut;
+        buffer = (value.left(cut).toString() + QChar(0x2026)).toUtf8();
+        return buffer.constData();
+    }
+    buffer.resize(utf8.requiredSpace(value.size()) + 1);
+    *utf8.appendToBuffer(buffer.data(), value) = '\0';
+    return buffer.constData();
+}
+
+// How many digits a count shows.
+qsizetype digits(qsizetype value)
+{
+    qsizetype count = value < 0 ? 2 : 1;
+    for (value = value < 0 ? -value : value; value >= 10; value /= 10)
+        ++count;
+    return count;
 }
 
 bool wide(char32_t c)
@@ -153,22 +170,83 @@ WorkbookBytes namedVelmora(const QByteArray &bytes)
 qsizetype displayWidth(QStringView value)
 {
     qsizetype width = 0;
-    for (const char32_t c : value.toUcs4())
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        char32_t c = value[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < value.size() && value[i + 1].isLowSurrogate())
+            c = QChar::surrogateToUcs4(char16_t(c), value[++i].unicode());
         width += wide(c) ? 2 : 1;
+    }
     return width;
 }
 
-QByteArray pictureLink(const QString &folder, const QString &path)
+namespace {
+
+// The relative link to a picture at relative (with "/") from the report's folder.
+QByteArray relativeLink(const QString &relative)
 {
-    const QString picture = QFileInfo(QDir::fromNativeSeparators(path)).absoluteFilePath();
-    const QString relative = QDir(QFileInfo(folder).absoluteFilePath()).relativeFilePath(picture);
-    if (QDir::isAbsolutePath(relative) || relative == u".." || relative.startsWith(u"../"))
-        return QUrl::fromLocalFile(picture).toEncoded();
     QUrl url;
     // A first segment with a colon would read as a scheme.
     url.setPath(relative.section(u'/', 0, 0).contains(u':') ? u"./"_qs + relative : relative,
                 QUrl::DecodedMode);
     return url.toEncoded();
+}
+
+// The link found through the file system's view of both paths.
+QByteArray askedLink(const QString &folder, const QString &path)
+{
+    const QString picture = QFileInfo(QDir::fromNativeSeparators(path)).absoluteFilePath();
+    const QString relative = QDir(QFileInfo(folder).absoluteFilePath()).relativeFilePath(picture);
+    if (QDir::isAbsolutePath(relative) || relative == u".." || relative.startsWith(u"../"))
+        return QUrl::fromLocalFile(picture).toEncoded();
+    return relativeLink(relative);
+}
+
+// The links of the many pictures of one report: a picture named by a clean path that begins with
+// the folder's is linked by its text alone; any other through the file system's view (which knows,
+// say, that Windows ignores case).
+class PictureLinks
+{
+public:
+    explicit PictureLinks(const QString &folder)
+        : m_folder(folder), m_prefix(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()))
+    {
+        if (!m_prefix.endsWith(u'/'))
+            m_prefix += u'/';
+    }
+
+    QByteArray link(const QString &path) const
+    {
+        const QString picture = QDir::fromNativeSeparators(path);
+        if (picture.startsWith(m_prefix)) {
+            const QStringView rest = QStringView(picture).mid(m_prefix.size());
+            if (clean(rest))
+                return relativeLink(rest.toString());
+        }
+        return askedLink(m_folder, path);
+    }
+
+private:
+    // No empty segment, none that is "." or "..", no colon (a drive, or a scheme's look).
+    static bool clean(QStringView rest)
+    {
+        if (rest.isEmpty() || rest.contains(u':'))
+            return false;
+        for (const QStringView segment : rest.tokenize(u'/')) {
+            if (segment.isEmpty() || segment == u"." || segment == u"..")
+                return false;
+        }
+        return true;
+    }
+
+    QString m_folder;
+    QString m_prefix;
+};
+
+} // namespace
+
+QByteArray pictureLink(const QString &folder, const QString &path)
+{
+    return PictureLinks(folder).link(path);
 }
 
 WorkbookBytes reportWorkbook(const QList<EntryOutcome> &rows, const QString &folder,
@@ -223,14 +301,29 @@ WorkbookBytes reportWorkbook(const QList<EntryOutcome> &rows, const QString &fol
             const auto widen = [&](int column, qsizetype width) {
                 widths[column] = std::max(widths[column], width);
             };
+            // Each result's words, once: as the cells take them, and their width.
+            constexpr EntryOutcome::Result Results[] = {
+                EntryOutcome::Result::Written, EntryOutcome::Result::NoRecord,
+                EntryOutcome::Result::NotNumber, EntryOutcome::Result::NoMarker,
+                EntryOutcome::Result::NotWritten};
+            std::array<QByteArray, std::size(Results)> resultWords;
+            std::array<qsizetype, std::size(Results)> resultWidths;
+            for (const EntryOutcome::Result result : Results) {
+                resultWords[size_t(result)] = resultText(result).toUtf8();
+                resultWidths[size_t(result)] = displayWidth(resultText(result));
+            }
             qsizetype noRecordWidth = 0;
             for (const EntryOutcome &row : rows) {
-                widen(LineNumber, QString::number(row.lineNumber).size());
+                widen(LineNumber, digits(row.lineNumber));
                 widen(Entry, displayWidth(row.entry));
-                widen(Result, displayWidth(resultText(row.result)));
-                widen(Explanation, displayWidth(explanationText(row)));
-                widen(Lines, QString::number(row.lines).size());
-                widen(KeptLine, QString::number(row.keptLine).size());
+                widen(Result, resultWidths[size_t(row.result)]);
+                if (row.result != EntryOutcome::Result::Written &&
+                    row.result != EntryOutcome::Result::NoRecord)
+                    widen(Explanation, displayWidth(explanationText(row)));
+                if (isAccount(row.result))
+                    widen(Lines, digits(row.lines));
+                if (row.keptLine >= 0)
+                    widen(KeptLine, digits(row.keptLine));
                 widen(Picture, displayWidth(row.path));
                 if (row.result == EntryOutcome::Result::NoRecord)
                     noRecordWidth = std::max(noRecordWidth, displayWidth(row.entry));
@@ -239,6 +332,8 @@ WorkbookBytes reportWorkbook(const QList<EntryOutcome> &rows, const QString &fol
                 return double(std::min(characters + 2, MaxColumnWidth));
             };
 
+            QByteArray buffer; // each cell's text in turn
+            const PictureLinks links_(folder);
             lxw_error error = LXW_NO_ERROR;
             const auto keep = [&](lxw_error result) {
                 if (error == LXW_NO_ERROR)
@@ -292,31 +387,33 @@ WorkbookBytes reportWorkbook(const QList<EntryOutcome> &rows, const QString &fol
                 const EntryOutcome &row = rows[i];
                 const lxw_row_t r = sheetRows++;
                 keep(worksheet_write_number(sheet, r, LineNumber, double(row.lineNumber), nullptr));
-                keep(worksheet_write_string(sheet, r, Entry, cellText(row.entry).constData(),
-                                            textCell));
+                keep(
+                    worksheet_write_string(sheet, r, Entry, cellText(row.entry, buffer), textCell));
                 keep(worksheet_write_string(sheet, r, Result,
-                                            resultText(row.result).toUtf8().constData(), nullptr));
-                if (const QString why = explanationText(row); !why.isEmpty())
-                    keep(worksheet_write_string(sheet, r, Explanation, cellText(why).constData(),
-                                                textCell));
+                                            resultWords[size_t(row.result)].constData(), nullptr));
+                if (row.result != EntryOutcome::Result::Written &&
+                    row.result != EntryOutcome::Result::NoRecord) {
+                    if (const QString why = explanationText(row); !why.isEmpty())
+                        keep(worksheet_write_string(sheet, r, Explanation, cellText(why, buffer),
+                                                    textCell));
+                }
                 if (isAccount(row.result))
                     keep(worksheet_write_number(sheet, r, Lines, double(row.lines), nullptr));
                 if (row.keptLine >= 0)
                     keep(worksheet_write_number(sheet, r, KeptLine, double(row.keptLine), nullptr));
                 if (!row.path.isEmpty()) {
-                    const QByteArray shown = cellText(row.path);
+                    const char *shown = cellText(row.path, buffer);
                     bool linked = false;
                     if (row.result == EntryOutcome::Result::Written && links < MaxSheetLinks) {
-                        const QByteArray url = pictureLink(folder, row.path);
-                        linked =
-                            worksheet_write_url_opt(sheet, r, Picture, url.constData(), link,
-                                                    shown.constData(), nullptr) == LXW_NO_ERROR;
+                        const QByteArray url = links_.link(row.path);
+                        linked = worksheet_write_url_opt(sheet, r, Picture, url.constData(), link,
+                                                         shown, nullptr) == LXW_NO_ERROR;
                         links += linked ? 1 : 0;
                     }
                     // No link (none is due, or it is too long or one too many for the sheet):
                     // the path as text.
                     if (!linked)
-                        keep(worksheet_write_string(sheet, r, Picture, shown.constData(), nullptr));
+                        keep(worksheet_write_string(sheet, r, Picture, shown, nullptr));
                 }
             }
             endSheet();
@@ -341,7 +438,7 @@ WorkbookBytes reportWorkbook(const QList<EntryOutcome> &rows, const QString &fol
                 if (sheetRows == lxw_row_t(MaxSheetRows) && !startNoRecord())
                     return text(query_texts::WorkbookFailed)
                         .arg(text(query_texts::WorkbookNotMade));
-                keep(worksheet_write_string(sheet, sheetRows++, 0, cellText(row.entry).constData(),
+                keep(worksheet_write_string(sheet, sheetRows++, 0, cellText(row.entry, buffer),
                                             textCell));
             }
             if (error != LXW_NO_ERROR)

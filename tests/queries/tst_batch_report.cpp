@@ -358,6 +358,21 @@ void TestBatchReport::pictureLink_data()
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("picture");
     QTest::addColumn<QString>("link");
+#ifdef Q_OS_WIN
+    QTest::newRow("beside") << u"C:\\r"_qs << u"C:\\r\\0308.jpg"_qs << u"0308.jpg"_qs;
+    QTest::newRow("below, encoded") << u"C:\\r"_qs << u"C:\\r\\截图 #1\\0308.jpg"_qs
+                                    << u"%E6%88%AA%E5%9B%BE%20%231/0308.jpg"_qs;
+    QTest::newRow("the folder in other capitals")
+        << u"C:\\r"_qs << u"c:\\R\\截图\\0308.jpg"_qs << u"%E6%88%AA%E5%9B%BE/0308.jpg"_qs;
+    QTest::newRow("dot segments below")
+        << u"C:\\r"_qs << u"C:\\r\\.\\a\\..\\0308.jpg"_qs << u"0308.jpg"_qs;
+    QTest::newRow("another drive")
+        << u"C:\\r"_qs << u"D:\\s\\0308.jpg"_qs << u"file:///D:/s/0308.jpg"_qs;
+    QTest::newRow("a sibling with the folder's name as prefix")
+        << u"C:\\r"_qs << u"C:\\rr\\0308.jpg"_qs << u"file:///C:/rr/0308.jpg"_qs;
+    QTest::newRow("a share") << u"C:\\r"_qs << u"\\\\srv\\share\\0308.jpg"_qs
+                             << u"file://srv/share/0308.jpg"_qs;
+#else
     QTest::newRow("beside") << u"/r"_qs << u"/r/0308.jpg"_qs << u"0308.jpg"_qs;
     QTest::newRow("below, encoded")
         << u"/r"_qs << u"/r/截图 #1/0308.jpg"_qs << u"%E6%88%AA%E5%9B%BE%20%231/0308.jpg"_qs;
@@ -366,6 +381,14 @@ void TestBatchReport::pictureLink_data()
     QTest::newRow("outside: absolute") << u"/r"_qs << u"/s/0308.jpg"_qs << u"file:///s/0308.jpg"_qs;
     QTest::newRow("a sibling with the folder's name as prefix")
         << u"/r"_qs << u"/rr/0308.jpg"_qs << u"file:///rr/0308.jpg"_qs;
+    QTest::newRow("dot segments below")
+        << u"/r"_qs << u"/r/./a/../截图//0308.jpg"_qs << u"%E6%88%AA%E5%9B%BE/0308.jpg"_qs;
+    QTest::newRow("dot segments out")
+        << u"/r"_qs << u"/r/../s/0308.jpg"_qs << u"file:///s/0308.jpg"_qs;
+    QTest::newRow("the folder with a trailing slash")
+        << u"/r/"_qs << u"/r/0308.jpg"_qs << u"0308.jpg"_qs;
+    QTest::newRow("the root folder") << u"/"_qs << u"/s/0308.jpg"_qs << u"s/0308.jpg"_qs;
+#endif
 }
 
 void TestBatchReport::pictureLink()
@@ -373,9 +396,6 @@ void TestBatchReport::pictureLink()
     QFETCH(QString, folder);
     QFETCH(QString, picture);
     QFETCH(QString, link);
-#ifdef Q_OS_WIN
-    QSKIP("the rows are POSIX paths");
-#endif
     QCOMPARE(QString::fromUtf8(velmora::pictureLink(folder, picture)), link);
 }
 
