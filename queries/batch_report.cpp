@@ -6,7 +6,9 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStringList>
+#include <QStringView>
+
+#include <iterator>
 
 namespace velmora {
 
@@ -34,44 +36,98 @@ bool looksLikeFormula(QStringView cell)
     }
 }
 
-QString csvCell(QString cell)
+// Appends cell to csv as a CSV cell: an apostrophe before what would read as a formula, quoted
+// (its quotes doubled) when it holds a quote, a comma or a line end.
+void appendCell(QString &csv, QStringView cell)
 {
-    if (looksLikeFormula(cell))
-        cell.prepend(u'\'');
-    if (cell.contains(u'"') || cell.contains(u',') || cell.contains(u'\r') ||
-        cell.contains(u'\n')) {
-        cell.replace(u"\""_qs, u"\"\""_qs);
-        cell = u'"' + cell + u'"';
+    bool quoted = false;
+    for (const QChar c : cell) {
+        if (c == u'"' || c == u',' || c == u'\r' || c == u'\n') {
+            quoted = true;
+            break;
+        }
     }
-    return cell;
+    if (quoted)
+        csv += u'"';
+    if (looksLikeFormula(cell))
+        csv += u'\'';
+    if (!quoted) {
+        csv += cell;
+        return;
+    }
+    for (qsizetype from = 0;;) {
+        const qsizetype quote = cell.indexOf(u'"', from);
+        csv += cell.mid(from, quote < 0 ? -1 : quote + 1 - from);
+        if (quote < 0)
+            break;
+        csv += u'"';
+        from = quote + 1;
+    }
+    csv += u'"';
+}
+
+// Appends the decimal digits of count (never negative).
+void appendCount(QString &csv, qsizetype count)
+{
+    char16_t digits[24];
+    qsizetype at = std::size(digits);
+    do {
+        digits[--at] = char16_t(u'0' + count % 10);
+        count /= 10;
+    } while (count > 0);
+    csv += QStringView(digits + at, qsizetype(std::size(digits)) - at);
 }
 
 } // namespace
 
 QByteArray reportCsv(const QList<EntryOutcome> &rows)
 {
-    QString csv;
-    csv += QChar(0xFEFF);
-    csv += text(query_texts::ReportHeader) + u"\r\n"_qs;
+    // The rows are gathered as text in chunks of about this many characters, each added to the
+    // bytes as UTF-8 at once: no allocation per cell, and the text never held whole beside them.
+    constexpr qsizetype Chunk = 1 << 16;
+    QString chunk;
+    chunk.reserve(Chunk + 1024);
+    QByteArray csv;
+    csv.reserve(rows.size() * 80 + 256);
+    const auto flush = [&] {
+        csv += chunk.toUtf8();
+        chunk.resize(0);
+    };
+    chunk += QChar(0xFEFF);
+    chunk += text(query_texts::ReportHeader) + u"\r\n"_qs;
+    // Each result's words, made once.
+    const EntryOutcome::Result kinds[] = {
+        EntryOutcome::Result::Written, EntryOutcome::Result::NoRecord,
+        EntryOutcome::Result::NotNumber, EntryOutcome::Result::NoMarker,
+        EntryOutcome::Result::NotWritten};
+    QString results[std::size(kinds)];
+    for (const EntryOutcome::Result kind : kinds)
+        results[size_t(kind)] = resultText(kind);
     for (const EntryOutcome &row : rows) {
-        const bool account = isAccount(row.result);
-        const QStringList cells{
-            QString::number(row.lineNumber),
-            row.entry,
-            resultText(row.result),
-            explanationText(row),
-            account ? QString::number(row.lines) : QString(),
-            row.keptLine >= 0 ? QString::number(row.keptLine) : QString(),
-            row.path,
-        };
-        for (qsizetype c = 0; c < cells.size(); ++c) {
-            if (c > 0)
-                csv += u',';
-            csv += csvCell(cells[c]);
-        }
-        csv += u"\r\n"_qs;
+        appendCount(chunk, row.lineNumber);
+        chunk += u',';
+        appendCell(chunk, row.entry);
+        chunk += u',';
+        appendCell(chunk, results[size_t(row.result)]);
+        chunk += u',';
+        if (row.result != EntryOutcome::Result::Written &&
+            row.result != EntryOutcome::Result::NoRecord)
+            appendCell(chunk, explanationText(row));
+        chunk += u',';
+        if (isAccount(row.result))
+            appendCount(chunk, row.lines);
+        chunk += u',';
+        if (row.keptLine >= 0)
+            appendCount(chunk, row.keptLine);
+        chunk += u',';
+        appendCell(chunk, row.path);
+        chunk += u"\r\n"_qs;
+        // A chunk ends between rows, so that no surrogate pair is cut.
+        if (chunk.size() >= Chunk)
+            flush();
     }
-    return csv.toUtf8();
+    flush();
+    return csv;
 }
 
 std::optional<ReportFormat> reportFormatOf(const QString &path)
