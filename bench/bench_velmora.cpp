@@ -6,6 +6,7 @@
 #include "queries/batch_report.h"
 #include "queries/picture_save.h"
 #include "queries/queries.h"
+#include "queries/report_workbook.h"
 #include "records/cp936.h"
 #include "records/record_fields.h"
 #include "records/record_text.h"
@@ -30,6 +31,7 @@
 
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
+#include <xlsxwriter.h>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -689,15 +691,12 @@ void BatchFloor(benchmark::State &state)
     state.counters["t_last_placed_s"] = step(&Timeline::lastPlaced);
 }
 
-// The report of a list of 1,048,576 entries saved, as a workbook (0) or a CSV (1): three in four
-// written, with their pictures below the report's folder, the others with no record.
-void ReportSave(benchmark::State &state)
+// The rows of a report of entries entries: three in four written, with their pictures below the
+// report's folder (in 截图 below dir), the others with no record.
+QList<EntryOutcome> reportRows(qsizetype entries, const QString &dir)
 {
-    const bool workbook = state.range(0) == 0;
-    QTemporaryDir dir;
-    const QString pictures = QDir(dir.path()).filePath(QStringLiteral("截图"));
+    const QString pictures = QDir(dir).filePath(QStringLiteral("截图"));
     QList<EntryOutcome> rows;
-    const qsizetype entries = 1048576;
     rows.reserve(entries);
     for (qsizetype i = 0; i < entries; ++i) {
         EntryOutcome row;
@@ -709,10 +708,20 @@ void ReportSave(benchmark::State &state)
             row.result = EntryOutcome::Result::Written;
             row.lines = 2;
             row.keptLine = 31000 - i % 1000;
-            row.path = QDir::toNativeSeparators(pictures + u'/' + row.entry + QStringLiteral(".jpg"));
+            row.path =
+                QDir::toNativeSeparators(pictures + u'/' + row.entry + QStringLiteral(".jpg"));
         }
         rows.append(row);
     }
+    return rows;
+}
+
+// The report of a list of range(1) entries saved, as a workbook (range(0) is 0) or a CSV (1).
+void ReportSave(benchmark::State &state)
+{
+    const bool workbook = state.range(0) == 0;
+    QTemporaryDir dir;
+    const QList<EntryOutcome> rows = reportRows(state.range(1), dir.path());
     const QString path =
         QDir(dir.path()).filePath(workbook ? QStringLiteral("r.xlsx") : QStringLiteral("r.csv"));
     for (auto _ : state) {
@@ -723,9 +732,98 @@ void ReportSave(benchmark::State &state)
     state.counters["bytes"] = double(QFileInfo(path).size());
 }
 
+// What the workbook library alone costs for the rows of ReportSave's workbook of range(0)
+// entries: the same cells (the numbers, the texts with their format, a link for each written
+// picture up to a sheet's bound, the sheet of the entries with no record) written straight from
+// UTF-8 made beforehand, in the same mode, to a file in the same folder; no widths, no store, no
+// property rewritten, no sync.
+void WorkbookFloor(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QList<EntryOutcome> rows = reportRows(state.range(0), dir.path());
+    std::vector<std::string> entries, paths, links;
+    for (const EntryOutcome &row : rows) {
+        entries.push_back(row.entry.toStdString());
+        paths.push_back(row.path.toStdString());
+        links.push_back(row.path.isEmpty()
+                            ? std::string()
+                            : "%E6%88%AA%E5%9B%BE/" + row.entry.toStdString() + ".jpg");
+    }
+    const QByteArray folder = QFile::encodeName(dir.path());
+    const QByteArray path = QFile::encodeName(QDir(dir.path()).filePath(QStringLiteral("r.xlsx")));
+    const char *written = "已导出", *noRecord = "未找到记录";
+    std::vector<std::string> header;
+    for (const char *name : {"行号", "户号", "结果", "说明", "记录数", "截图记录行", "截图"})
+        header.emplace_back(name);
+    for (auto _ : state) {
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_TRUE;
+        options.tmpdir = const_cast<char *>(folder.constData());
+        lxw_workbook *workbook = workbook_new_opt(path.constData(), &options);
+        lxw_format *textCell = workbook_add_format(workbook);
+        format_set_num_format(textCell, "@");
+        lxw_format *link = workbook_get_default_url_format(workbook);
+        lxw_format *bold = workbook_add_format(workbook);
+        format_set_bold(bold);
+        lxw_worksheet *sheet = nullptr;
+        lxw_row_t r = 0;
+        qsizetype sheetLinks = 0;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (!sheet || r == lxw_row_t(MaxSheetRows)) {
+                sheet = workbook_add_worksheet(workbook, nullptr);
+                for (lxw_col_t c = 0; c < 7; ++c)
+                    worksheet_write_string(sheet, 0, c, header[c].c_str(), bold);
+                r = 1;
+                sheetLinks = 0;
+            }
+            const EntryOutcome &row = rows[qsizetype(i)];
+            worksheet_write_number(sheet, r, 0, double(row.lineNumber), nullptr);
+            worksheet_write_string(sheet, r, 1, entries[i].c_str(), textCell);
+            const bool isWritten = row.result == EntryOutcome::Result::Written;
+            worksheet_write_string(sheet, r, 2, isWritten ? written : noRecord, nullptr);
+            worksheet_write_number(sheet, r, 4, double(row.lines), nullptr);
+            if (isWritten) {
+                worksheet_write_number(sheet, r, 5, double(row.keptLine), nullptr);
+                if (sheetLinks++ < MaxSheetLinks)
+                    worksheet_write_url_opt(sheet, r, 6, links[i].c_str(), link, paths[i].c_str(),
+                                            nullptr);
+                else
+                    worksheet_write_string(sheet, r, 6, paths[i].c_str(), nullptr);
+            }
+            ++r;
+        }
+        lxw_worksheet *missing = workbook_add_worksheet(workbook, nullptr);
+        r = 0;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (rows[qsizetype(i)].result == EntryOutcome::Result::NoRecord)
+                worksheet_write_string(missing, r++, 0, entries[i].c_str(), textCell);
+        }
+        if (workbook_close(workbook) != LXW_NO_ERROR)
+            state.SkipWithError("the library did not write the workbook");
+    }
+    state.counters["bytes"] = double(QFileInfo(QString::fromLocal8Bit(path)).size());
+}
+
 } // namespace
 
-BENCHMARK(ReportSave)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ReportSave)
+    ->Args({0, 1048576})
+    ->Args({1, 1048576})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(ReportSave)
+    ->Args({1, 2000})
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(ReportSave)
+    ->Args({0, 2000})
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(WorkbookFloor)->Arg(2000)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(WorkbookFloor)->Arg(1048576)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Load)->Repetitions(5)->ReportAggregatesOnly(true)->Arg(32000)->Arg(100000)->Unit(
     benchmark::kMillisecond);
 BENCHMARK(ReadDecode)
