@@ -422,8 +422,9 @@ void TestBatchReport::reportFormat()
 
 void TestBatchReport::reportPath_data()
 {
-    QTest::addColumn<QString>(
-        "name"); // within a fresh folder holding a file "file", a folder "dir"
+    // within a fresh folder holding the files "file.csv", "file.xlsx" and "read-only.xlsx" (read
+    // only), and a folder "dir.xlsx"
+    QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("writable");
     QTest::newRow("new file") << u"r.csv"_qs << true;
     QTest::newRow("new workbook") << u"r.xlsx"_qs << true;
@@ -432,6 +433,12 @@ void TestBatchReport::reportPath_data()
     QTest::newRow("a folder in the way") << u"dir.xlsx"_qs << false;
     QTest::newRow("folder missing") << u"missing/r.xlsx"_qs << false;
     QTest::newRow("folder is a file") << u"file.csv/r.xlsx"_qs << false;
+    // Windows refuses to replace a file marked read-only; POSIX asks only the folder.
+#ifdef Q_OS_WIN
+    QTest::newRow("a read-only file") << u"read-only.xlsx"_qs << false;
+#else
+    QTest::newRow("a read-only file") << u"read-only.xlsx"_qs << true;
+#endif
 }
 
 void TestBatchReport::reportPath()
@@ -442,6 +449,10 @@ void TestBatchReport::reportPath()
     QVERIFY(test::writeBytes(tmp.filePath(u"file.csv"_qs), "old"));
     QVERIFY(test::writeBytes(tmp.filePath(u"file.xlsx"_qs), "old"));
     QVERIFY(QDir(tmp.path()).mkdir(u"dir.xlsx"_qs));
+    const QString readOnly = tmp.filePath(u"read-only.xlsx"_qs);
+    QVERIFY(test::writeBytes(readOnly, "old"));
+    QVERIFY(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ReadUser | QFile::ReadGroup |
+                                                QFile::ReadOther));
     const QString path = tmp.filePath(name);
     const QStringList before =
         QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -467,9 +478,10 @@ void TestBatchReport::reportPath()
     }
     QCOMPARE(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              after);
-    if (!writable)
+    if (!writable) {
         QVERIFY2(saved.contains(QDir::toNativeSeparators(path)), qPrintable(saved));
-    else if (path.endsWith(u".csv"))
+        QCOMPARE(test::fileBytes(readOnly), QByteArray("old"));
+    } else if (path.endsWith(u".csv"))
         QCOMPARE(test::fileBytes(path), reportCsv(mixedRows()));
     else
         QVERIFY(test::fileBytes(path).startsWith("PK\x03\x04"));
