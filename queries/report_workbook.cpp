@@ -263,13 +263,10 @@ WorkbookBytes reportWorkbook(const QList<EntryOutcome> &rows, const QString &fol
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE; // rows go to disk as written: memory stays small
     options.tmpdir = const_cast<char *>(partsFolder.constData());
-    // One path the library takes as UTF-8 (it widens it on Windows), the other in the system's
-    // narrow encoding, as its C calls take it.
-#ifdef Q_OS_WIN
-    const QByteArray scratchName = scratch.toUtf8();
-#else
-    const QByteArray scratchName = QFile::encodeName(scratch);
-#endif
+    // The library opens the workbook with the C library's narrow calls too (its MinGW build
+    // takes no UTF-8 name): the folder's narrow name, and the temporary's own name, which is
+    // ASCII.
+    const QByteArray scratchName = partsFolder + '/' + QFileInfo(scratch).fileName().toLatin1();
     lxw_error closed = LXW_NO_ERROR;
     {
         lxw_workbook *workbook = workbook_new_opt(scratchName.constData(), &options);
