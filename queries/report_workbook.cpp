@@ -42,15 +42,16 @@ constexpr qsizetype MaxColumnWidth = 255;
 // to row, so that a cell costs no allocation).
 const char *cellText(QStringView value, QByteArray &buffer)
 {
-    QStringEncoder utf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    QString cutText;
     if (value.size() > MaxCellText) {
         // The library counts characters as code points; a cut never splits a surrogate pair.
         qsizetype cut = MaxCellText - 1;
         if (value.at(cut - 1).isHighSurrogate())
             --cut;
-        buffer = (value.left(cut).toString() + QChar(0x2026)).toUtf8();
-        return buffer.constData();
+        cutText = value.left(cut).toString() + QChar(0x2026);
+        value = cutText;
     }
+    QStringEncoder utf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
     buffer.resize(utf8.requiredSpace(value.size()) + 1);
     *utf8.appendToBuffer(buffer.data(), value) = '\0';
     return buffer.constData();
@@ -330,7 +331,7 @@ WorkbookBytes reportWorkbook(const QList<EntryOutcome> &rows, const QString &fol
             };
 
             QByteArray buffer; // each cell's text in turn
-            const PictureLinks links_(folder);
+            const PictureLinks pictureLinks(folder);
             lxw_error error = LXW_NO_ERROR;
             const auto keep = [&](lxw_error result) {
                 if (error == LXW_NO_ERROR)
@@ -402,7 +403,7 @@ WorkbookBytes reportWorkbook(const QList<EntryOutcome> &rows, const QString &fol
                     const char *shown = cellText(row.path, buffer);
                     bool linked = false;
                     if (row.result == EntryOutcome::Result::Written && links < MaxSheetLinks) {
-                        const QByteArray url = links_.link(row.path);
+                        const QByteArray url = pictureLinks.link(row.path);
                         linked = worksheet_write_url_opt(sheet, r, Picture, url.constData(), link,
                                                          shown, nullptr) == LXW_NO_ERROR;
                         links += linked ? 1 : 0;

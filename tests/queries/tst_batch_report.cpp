@@ -58,6 +58,8 @@ private slots:
     void words();
     void workbookReadBack();
     void workbookPastTheSheetsRows();
+    void workbookLongCell_data();
+    void workbookLongCell();
     void libreOfficeKeepsLeadingZeros();
     void displayWidth_data();
     void displayWidth();
@@ -263,6 +265,35 @@ void TestBatchReport::workbookReadBack()
         column.append(cellTexts(cells));
     }
     QCOMPARE(column, (QList<QStringList>{{u"03081659"_qs}, {u"+0308005"_qs}, {u"-0308\t6"_qs}}));
+}
+
+void TestBatchReport::workbookLongCell_data()
+{
+    // A cell holds 32,767 characters: a longer text is cut to 32,766 and an ellipsis, or one
+    // fewer where the cut would split a surrogate pair.
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("cell");
+    const QString xs(32765, u'x');
+    QTest::newRow("fits") << xs + u"yz"_qs << xs + u"yz"_qs;
+    QTest::newRow("cut") << xs + u"yz!"_qs << xs + u"y…"_qs;
+    QTest::newRow("cut before a surrogate pair") << xs + u"\U00020BB7!"_qs << xs + u"…"_qs;
+}
+
+void TestBatchReport::workbookLongCell()
+{
+    QFETCH(QString, reason);
+    QFETCH(QString, cell);
+    if (test::workbookPython().isEmpty())
+        QSKIP("openpyxl (python3-openpyxl) is not installed here");
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(u"r.xlsx"_qs);
+    QCOMPARE(saveReport(path, {row(1, u"0308001"_qs, Result::NotWritten, 1, 0,
+                                   tmp.filePath(u"0308001.jpg"_qs), reason)}),
+             QString());
+    const std::optional<test::Workbook> book = test::readWorkbook(path);
+    QVERIFY(book);
+    QCOMPARE(book->sheets[0].rows.size(), 2);
+    QCOMPARE(book->sheets[0].rows[1][3].value, cell);
 }
 
 void TestBatchReport::workbookPastTheSheetsRows()
