@@ -1,6 +1,7 @@
 // velmora-cli as a script sees it: exit statuses, standard output and the files it leaves.
 #include "cli_runner.h"
 #include "tests/support/csv_reader.h"
+#include "tests/support/workbook_reader.h"
 #include "tests/support/files.h"
 
 #include <QDir>
@@ -293,6 +294,26 @@ void TestCli::batch()
     }
 }
 
+namespace {
+
+// The first sheet's cells as text, as the CSV reader gives them.
+std::optional<QList<QStringList>> workbookRows(const QString &path)
+{
+    const std::optional<velmora::test::Workbook> book = velmora::test::readWorkbook(path);
+    if (!book || book->sheets.isEmpty())
+        return std::nullopt;
+    QList<QStringList> rows;
+    for (const QList<velmora::test::WorkbookCell> &cells : book->sheets.first().rows) {
+        QStringList row;
+        for (const velmora::test::WorkbookCell &cell : cells)
+            row.append(cell.value);
+        rows.append(row);
+    }
+    return rows;
+}
+
+} // namespace
+
 void TestCli::report_data()
 {
     QTest::addColumn<QByteArray>("list");
@@ -316,7 +337,15 @@ void TestCli::report_data()
         << column << u"none/r.csv"_qs << QStringList() << 2 << QStringList()
         << u"报告未能保存到 @：文件夹不存在\n"_qs;
     QTest::newRow("report path is a folder")
-        << column << u"out"_qs << QStringList() << 2 << QStringList() << u"报告未能保存到 @："_qs;
+        << column << u"out/r.xlsx"_qs << QStringList{u"r.xlsx"_qs} << 2 << QStringList()
+        << u"报告未能保存到 @：该路径是一个文件夹\n"_qs;
+    QTest::newRow("a workbook") << column << u"报告.xlsx"_qs << QStringList() << 0
+                                << QStringList{u"不是户号"_qs, u"已导出"_qs, u"已导出"_qs,
+                                               u"未找到记录"_qs}
+                                << u"列表共 4 项：已导出 2，未找到记录 1，不是户号 1\n"_qs;
+    QTest::newRow("neither a workbook nor a CSV")
+        << column << u"r.txt"_qs << QStringList() << 2 << QStringList()
+        << u"--report 的文件名须以 .xlsx（工作簿）或 .csv 结尾，而不是“@”。"_qs;
     QTest::newRow("refused batch writes no report")
         << QByteArray("1234\r\n") << u"r.csv"_qs << QStringList() << 1 << QStringList()
         << u"未执行："_qs;
@@ -330,8 +359,11 @@ void TestCli::report()
     QFETCH(int, exitCode);
     QFETCH(QStringList, results);
     QFETCH(QString, errHolds);
+    const bool workbook = report.endsWith(u".xlsx");
     if (!results.isEmpty() && !velmora::test::haveCsvReader())
         QSKIP("python3 is not installed here");
+    if (!results.isEmpty() && workbook && velmora::test::workbookPython().isEmpty())
+        QSKIP("openpyxl (python3-openpyxl) is not installed here");
     QVERIFY(writeBytes(path(u"list.txt"_qs), list));
     for (const QString &name : inWay)
         QVERIFY(QDir(m_out).mkdir(name));
@@ -340,7 +372,9 @@ void TestCli::report()
                             u"--report"_qs, path(report), path(u"list.txt"_qs)});
 
     QCOMPARE(run.exitCode, exitCode);
-    const QString reportPath = QDir::toNativeSeparators(path(report));
+    const QString reportPath = exitCode == 2 && !report.contains(u'/')
+                                   ? path(report)
+                                   : QDir::toNativeSeparators(path(report));
     QVERIFY2(run.err.contains(errHolds.replace(u'@', reportPath)), qPrintable(run.err));
     if (results.isEmpty()) {
         QVERIFY(!QFileInfo(path(report)).isFile());
@@ -351,7 +385,8 @@ void TestCli::report()
     }
     // Standard output as without a report.
     QCOMPARE(run.out, u"执行完成，共找到2条/共3条！\n"_qs);
-    const std::optional<QList<QStringList>> rows = velmora::test::readCsv(path(report));
+    const std::optional<QList<QStringList>> rows =
+        workbook ? workbookRows(path(report)) : velmora::test::readCsv(path(report));
     QVERIFY(rows);
     QCOMPARE(rows->size(), results.size() + 1);
     QCOMPARE(rows->first().join(u','), u"行号,户号,结果,说明,记录数,截图记录行,截图"_qs);
