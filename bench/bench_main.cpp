@@ -139,8 +139,35 @@ int main(int argc, char **argv)
     const std::string floor = "BatchFloor/7/iterations:1/real_time";
     ratios.push_back(
         {"batch, all cores, with its report / without", {floor, "report_ratio"}, {}, 1.02, true});
+    ratios.push_back({"  the same, its report a CSV", {floor, "report_csv_ratio"}, {}, 1.02, true});
     ratios.push_back(
         {"  the same, as two separate runs", {floor, "report_s"}, {floor, "batch_s"}, 0.0, true});
+    // Where the workbook's share goes: the library alone writing the same cells, against the
+    // batch (the share the report may take is 0.02) and against the report.
+    ratios.push_back({"  the workbook library alone / the batch (its share: 0.02)",
+                      time("WorkbookFloor/2000/iterations:20/real_time"),
+                      {floor, "batch_s"},
+                      0.0,
+                      true});
+    ratios.push_back({"report of 2,000 entries, .xlsx / the library alone",
+                      time("ReportSave/0/2000/iterations:20/real_time"),
+                      time("WorkbookFloor/2000/iterations:20/real_time"), 0.0, true});
+    ratios.push_back({"report of 2,000 entries, .csv / .xlsx",
+                      time("ReportSave/1/2000/iterations:20/real_time"),
+                      time("ReportSave/0/2000/iterations:20/real_time"), 0.0, true});
+    // Seconds, not a ratio: the report of the longest list a sheet takes.
+    const std::string longestWorkbook = "ReportSave/0/1048576/iterations:3/real_time";
+    const std::string longestFloor = "WorkbookFloor/1048576/iterations:3/real_time";
+    ratios.push_back(
+        {"report of 1,048,576 entries, .xlsx: seconds", time(longestWorkbook), {}, 1.0, true});
+    ratios.push_back({"  the workbook library alone: seconds", time(longestFloor), {}, 0.0, true});
+    ratios.push_back(
+        {"  .xlsx / the library alone", time(longestWorkbook), time(longestFloor), 0.0, true});
+    ratios.push_back({"report of 1,048,576 entries, .csv: seconds",
+                      time("ReportSave/1/1048576/iterations:3/real_time"),
+                      {},
+                      1.0,
+                      true});
     ratios.push_back({"batch, all cores / its floor (matching + durable save)",
                       {floor, "batch_s"},
                       {floor, "floor_s"},

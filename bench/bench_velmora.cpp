@@ -6,6 +6,7 @@
 #include "queries/batch_report.h"
 #include "queries/picture_save.h"
 #include "queries/queries.h"
+#include "queries/report_workbook.h"
 #include "records/cp936.h"
 #include "records/record_fields.h"
 #include "records/record_text.h"
@@ -30,6 +31,7 @@
 
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
+#include <xlsxwriter.h>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -480,9 +482,11 @@ private:
     std::thread m_thread;
 };
 
-// One batch on all cores as velmora-cli runs it: the record file loaded, the batch, and, with
-// report, the report saved. dir is a fresh folder.
-Timeline timedBatch(const QString &records, const QString &list, const QString &dir, bool report)
+// One batch on all cores as velmora-cli runs it: the record file loaded, the batch, and, when a
+// report's name is given, the report saved under it (a workbook or a CSV, by its suffix). dir is
+// a fresh folder.
+Timeline timedBatch(const QString &records, const QString &list, const QString &dir,
+                    const QString &report = {})
 {
     const auto start = Clock::now();
     PlacementWatch watch(dir, start);
@@ -492,9 +496,8 @@ Timeline timedBatch(const QString &records, const QString &list, const QString &
     TimelineHost host(list, dir, start);
     const QueryOutcome outcome = Command1_Click(host, loaded.text, templatePicture());
     timeline.batchDone = secondsOf(Clock::now() - start);
-    if (report)
-        benchmark::DoNotOptimize(
-            saveReport(QDir(dir).filePath(QStringLiteral("report.csv")), outcome.entries));
+    if (!report.isEmpty())
+        benchmark::DoNotOptimize(saveReport(QDir(dir).filePath(report), outcome.entries));
     timeline.done = secondsOf(Clock::now() - start);
     watch.stop();
     timeline.firstTitle = host.firstTitle;
@@ -631,24 +634,31 @@ void BatchFloor(benchmark::State &state)
         nothing += QStringLiteral("0308%1\r\n").arg(i, 9, 10, QLatin1Char('0'));
     remainingPictures();
     const int rounds = int(state.range(0));
-    std::vector<double> batch, report, reportShare, matching, saving, drawing;
+    std::vector<double> batch, report, reportShare, csvShare, matching, saving, drawing;
     std::vector<Timeline> timelines;
     for (auto _ : state) {
         for (int r = 0; r < rounds; ++r) {
             {
                 QTemporaryDir dir;
-                timelines.push_back(timedBatch(records, list, dir.path(), false));
+                timelines.push_back(timedBatch(records, list, dir.path()));
                 batch.push_back(timelines.back().done);
             }
             {
                 QTemporaryDir dir;
-                const Timeline withReport = timedBatch(records, list, dir.path(), true);
+                const Timeline withReport =
+                    timedBatch(records, list, dir.path(), QStringLiteral("report.xlsx"));
                 report.push_back(withReport.done);
                 reportShare.push_back(withReport.done / withReport.batchDone);
             }
             {
                 QTemporaryDir dir;
-                matching.push_back(timedBatch(records, nothing, dir.path(), false).done);
+                const Timeline withCsv =
+                    timedBatch(records, list, dir.path(), QStringLiteral("report.csv"));
+                csvShare.push_back(withCsv.done / withCsv.batchDone);
+            }
+            {
+                QTemporaryDir dir;
+                matching.push_back(timedBatch(records, nothing, dir.path()).done);
             }
             {
                 QTemporaryDir dir;
@@ -660,6 +670,7 @@ void BatchFloor(benchmark::State &state)
     state.counters["batch_s"] = median(batch);
     state.counters["report_s"] = median(report);
     state.counters["report_ratio"] = median(reportShare);
+    state.counters["report_csv_ratio"] = median(csvShare);
     state.counters["matching_s"] = median(matching);
     state.counters["saving_s"] = median(saving);
     state.counters["floor_s"] = median(matching) + median(saving);
@@ -678,8 +689,139 @@ void BatchFloor(benchmark::State &state)
     state.counters["t_last_placed_s"] = step(&Timeline::lastPlaced);
 }
 
+// The rows of a report of entries entries: three in four written, with their pictures below the
+// report's folder (in 截图 below dir), the others with no record.
+QList<EntryOutcome> reportRows(qsizetype entries, const QString &dir)
+{
+    const QString pictures = QDir(dir).filePath(QStringLiteral("截图"));
+    QList<EntryOutcome> rows;
+    rows.reserve(entries);
+    for (qsizetype i = 0; i < entries; ++i) {
+        EntryOutcome row;
+        row.lineNumber = i + 1;
+        row.entry = QStringLiteral("0308%1").arg(i, 7, 10, QLatin1Char('0'));
+        if (i % 4 == 3) {
+            row.result = EntryOutcome::Result::NoRecord;
+        } else {
+            row.result = EntryOutcome::Result::Written;
+            row.lines = 2;
+            row.keptLine = 31000 - i % 1000;
+            row.path =
+                QDir::toNativeSeparators(pictures + u'/' + row.entry + QStringLiteral(".jpg"));
+        }
+        rows.append(row);
+    }
+    return rows;
+}
+
+// The report of a list of range(1) entries saved, as a workbook (range(0) is 0) or a CSV (1).
+void ReportSave(benchmark::State &state)
+{
+    const bool workbook = state.range(0) == 0;
+    QTemporaryDir dir;
+    const QList<EntryOutcome> rows = reportRows(state.range(1), dir.path());
+    const QString path =
+        QDir(dir.path()).filePath(workbook ? QStringLiteral("r.xlsx") : QStringLiteral("r.csv"));
+    for (auto _ : state) {
+        const QString failed = saveReport(path, rows);
+        if (!failed.isEmpty())
+            state.SkipWithError(failed.toUtf8().constData());
+    }
+    state.counters["bytes"] = double(QFileInfo(path).size());
+}
+
+// What the workbook library alone costs for the rows of ReportSave's workbook of range(0)
+// entries: the same cells (the numbers, the texts with their format, a link for each written
+// picture up to a sheet's bound, the sheet of the entries with no record) written straight from
+// UTF-8 made beforehand, in the same mode, to a file in the same folder; no widths, no store, no
+// property rewritten, no sync.
+void WorkbookFloor(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QList<EntryOutcome> rows = reportRows(state.range(0), dir.path());
+    std::vector<std::string> entries, paths, links;
+    for (const EntryOutcome &row : rows) {
+        entries.push_back(row.entry.toStdString());
+        paths.push_back(row.path.toStdString());
+        links.push_back(row.path.isEmpty()
+                            ? std::string()
+                            : "%E6%88%AA%E5%9B%BE/" + row.entry.toStdString() + ".jpg");
+    }
+    const QByteArray folder = QFile::encodeName(dir.path());
+    const QByteArray path = QFile::encodeName(QDir(dir.path()).filePath(QStringLiteral("r.xlsx")));
+    const char *written = "已导出", *noRecord = "未找到记录";
+    std::vector<std::string> header;
+    for (const char *name : {"行号", "户号", "结果", "说明", "记录数", "截图记录行", "截图"})
+        header.emplace_back(name);
+    for (auto _ : state) {
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_TRUE;
+        options.tmpdir = const_cast<char *>(folder.constData());
+        lxw_workbook *workbook = workbook_new_opt(path.constData(), &options);
+        lxw_format *textCell = workbook_add_format(workbook);
+        format_set_num_format(textCell, "@");
+        lxw_format *link = workbook_get_default_url_format(workbook);
+        lxw_format *bold = workbook_add_format(workbook);
+        format_set_bold(bold);
+        lxw_worksheet *sheet = nullptr;
+        lxw_row_t r = 0;
+        qsizetype sheetLinks = 0;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (!sheet || r == lxw_row_t(MaxSheetRows)) {
+                sheet = workbook_add_worksheet(workbook, nullptr);
+                for (lxw_col_t c = 0; c < 7; ++c)
+                    worksheet_write_string(sheet, 0, c, header[c].c_str(), bold);
+                r = 1;
+                sheetLinks = 0;
+            }
+            const EntryOutcome &row = rows[qsizetype(i)];
+            worksheet_write_number(sheet, r, 0, double(row.lineNumber), nullptr);
+            worksheet_write_string(sheet, r, 1, entries[i].c_str(), textCell);
+            const bool isWritten = row.result == EntryOutcome::Result::Written;
+            worksheet_write_string(sheet, r, 2, isWritten ? written : noRecord, nullptr);
+            worksheet_write_number(sheet, r, 4, double(row.lines), nullptr);
+            if (isWritten) {
+                worksheet_write_number(sheet, r, 5, double(row.keptLine), nullptr);
+                if (sheetLinks++ < MaxSheetLinks)
+                    worksheet_write_url_opt(sheet, r, 6, links[i].c_str(), link, paths[i].c_str(),
+                                            nullptr);
+                else
+                    worksheet_write_string(sheet, r, 6, paths[i].c_str(), nullptr);
+            }
+            ++r;
+        }
+        lxw_worksheet *missing = workbook_add_worksheet(workbook, nullptr);
+        r = 0;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (rows[qsizetype(i)].result == EntryOutcome::Result::NoRecord)
+                worksheet_write_string(missing, r++, 0, entries[i].c_str(), textCell);
+        }
+        if (workbook_close(workbook) != LXW_NO_ERROR)
+            state.SkipWithError("the library did not write the workbook");
+    }
+    state.counters["bytes"] = double(QFileInfo(QString::fromLocal8Bit(path)).size());
+}
+
 } // namespace
 
+BENCHMARK(ReportSave)
+    ->Args({0, 1048576})
+    ->Args({1, 1048576})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(ReportSave)
+    ->Args({1, 2000})
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(ReportSave)
+    ->Args({0, 2000})
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(WorkbookFloor)->Arg(2000)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(WorkbookFloor)->Arg(1048576)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Load)->Repetitions(5)->ReportAggregatesOnly(true)->Arg(32000)->Arg(100000)->Unit(
     benchmark::kMillisecond);
 BENCHMARK(ReadDecode)

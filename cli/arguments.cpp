@@ -1,6 +1,7 @@
 #include "cli/arguments.h"
 
 #include "cli/texts.h"
+#include "queries/batch_report.h"
 
 #include <QThread>
 
@@ -89,6 +90,8 @@ Arguments parseArguments(const QStringList &args)
         } else if (name == u"--records") {
             parsed.records = value;
         } else if (name == u"--report") {
+            if (!reportFormatOf(value))
+                return failed(text(cli_texts::ReportSuffix).arg(value));
             parsed.report = value;
         } else {
             parsed.out = value;

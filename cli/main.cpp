@@ -113,7 +113,7 @@ ListText readList(const cli::Arguments &args)
         return {};
     }
     if (list.table && list.columnByRule)
-        printError(text(cli_texts::ListColumnTaken).arg(list.column));
+        printError(text(cli_texts::ListColumnTaken).arg(list.columnDescription));
     return {true, std::move(list.text)};
 }
 
@@ -171,7 +171,9 @@ int run(const cli::Arguments &args)
     const QString recordsPath = args.records.isEmpty()
                                     ? QDir(appDir).filePath(QString::fromUtf16(RecordFileName))
                                     : args.records;
-    const QString outDir = args.out.isEmpty() ? appDir : args.out;
+    // Absolute, so the report's picture paths are whatever --out is.
+    const QString outDir =
+        QDir::cleanPath(QDir(args.out.isEmpty() ? appDir : args.out).absolutePath());
 
     // The records come first: a missing record file is told before a list is waited for, and
     // once loaded they are all the command uses, whatever happens to the file meanwhile.
@@ -271,7 +273,11 @@ int run(const cli::Arguments &args)
             }
         }
     }
-    return allWritten ? AllWritten : NotAllWritten;
+    if (!allWritten)
+        return NotAllWritten;
+    // A batch that ran through its list and found no record has written nothing: as --help
+    // says, that is 1, its summary printed all the same.
+    return !query && outcome.found == 0 ? RefusedOrNotFound : AllWritten;
 }
 
 // Qt warns at every start when XDG_RUNTIME_DIR is not set (as for root in a container or a cron

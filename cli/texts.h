@@ -26,6 +26,8 @@ inline constexpr char16_t OptionValueEmpty[] = u"选项 %1 的参数为空。";
 inline constexpr char16_t QueryWithoutText[] = u"query 缺少查询文本。";
 inline constexpr char16_t QueryTextsExtra[] = u"query 只接受一个查询文本，多余的参数：“%1”。";
 inline constexpr char16_t BatchListsExtra[] = u"batch 只接受一个列表文件，多余的参数：“%1”。";
+inline constexpr char16_t ReportSuffix[] =
+    u"--report 的文件名须以 .xlsx（工作簿）或 .csv 结尾，而不是“%1”。";
 inline constexpr char16_t UsageError[] = u"velmora-cli：%1";
 inline constexpr char16_t SeeHelp[] = u"用 velmora-cli --help 查看用法。";
 
@@ -49,7 +51,9 @@ inline constexpr char16_t Help[] =
     u"                   标为隐藏或系统时视为不存在；用 --records 指定的文件不论属性都读取）\n"
     u"  --out 文件夹     截图保存到的文件夹，默认为程序所在目录；不存在时自动创建\n"
     u"  --jobs N         batch 使用的线程数，1 到 %1（处理器核数的 4 倍），默认为核数\n"
-    u"  --report 文件    batch 结束后把每个用户编号的结果写成报告（CSV，Excel 可直接打开）\n"
+    u"  --report 文件    batch 结束后把每个用户编号的结果写成报告：文件名以 .xlsx 结尾时\n"
+    u"                   写成工作簿（用电子表格打开，户号保留开头的 0，截图可点开），\n"
+    u"                   以 .csv 结尾时写成 CSV（给其他程序读取）\n"
     u"  --column 列      把列表当作表格（逗号或制表符分隔），取表头为该文字的列，\n"
     u"                   或第几列（从 1 数起）\n"
     u"  --sheet 工作表   .xlsx 中要读的工作表，默认为第一个\n"

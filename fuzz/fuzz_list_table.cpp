@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const velmora::DecodedList decoded = velmora::decodeListText(bytes);
     qsizetype rows = 0;
     qsizetype lastRow = -1;
-    velmora::scanDelimitedText(decoded.text, [&](qsizetype row, qsizetype column, const QString &) {
+    velmora::scanDelimitedText(decoded.text, [&](qsizetype row, qsizetype column, QStringView) {
         VELMORA_FUZZ_CHECK(row >= lastRow && column >= 0);
         lastRow = row;
         rows = row + 1;

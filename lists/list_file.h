@@ -10,8 +10,8 @@ namespace velmora {
 
 struct ListOptions
 {
-    QString column; // a header text or a column number from 1; empty: none named
-    QString sheet;  // an .xlsx's sheet by name; empty: the first
+    QString requestedColumn; // as the user named it: a header text or a number from 1; empty: none
+    QString sheet;           // an .xlsx's sheet by name; empty: the first
 };
 
 struct ListRead
@@ -24,18 +24,20 @@ struct ListRead
     ListEncoding encoding = ListEncoding::Utf8; // of a text list or table
     bool table = false;
     bool columnByRule = false; // the column was chosen by the default rule, not named
-    QString column;            // a table's column: its number, letter and header, for the user
+    QString columnDescription; // a table's column: its number, letter and header, for the user
 };
 
 // Reads an account list from its bytes. fileName (may be empty, for standard input) gives the
-// kind by its suffix: ".xlsx" (or a zip's bytes) is a workbook, ".csv" and ".tsv" are tables, and
-// so is any text when options.column is set; anything else is the pasted text, only decoded.
-// A table without options.column takes the column whose header is 用户编号, 户号 or 账号, else
-// the first one in which most non-empty cells pass the entry test.
+// kind by its suffix: ".xlsx" (or a zip's bytes) is a workbook, ".csv" and ".tsv" are tables, so
+// is a ".txt" whose first line holds a tab (a spreadsheet's "Unicode text"), and
+// so is any text when options.requestedColumn is set; anything else is the pasted text, only
+// decoded. A table without options.requestedColumn takes the column whose header is 用户编号, 户号
+// or 账号, else the first one in which most non-empty cells pass the entry test.
 ListRead readAccountList(const QByteArray &bytes, const QString &fileName,
                          const ListOptions &options, const XlsxLimits &limits = {});
 
-// True for the suffixes a list file may have when dropped on the window: .txt, .csv, .tsv, .xlsx.
+// True for the suffixes a list file may have when dropped on the window: .txt, .csv, .tsv, .xlsx,
+// and .xls and .ods, which the reading refuses with what to do.
 bool isListFileName(const QString &fileName);
 
 } // namespace velmora

@@ -1,7 +1,7 @@
 #include "lists/table.h"
 
 #include "lists/texts.h"
-#include "queries/account_list.h"
+#include "records/account_entry.h"
 
 #include <QList>
 
@@ -18,18 +18,6 @@ QChar delimiterOf(QStringView text)
         ++end;
     const QStringView first = text.first(end);
     return first.count(u'\t') > first.count(u',') ? QChar(u'\t') : QChar(u',');
-}
-
-// The cell as the batch will see it: NormalizeAccountList drops these before the entry test.
-bool cellPassesEntryTest(const QString &cell)
-{
-    QString entry;
-    entry.reserve(cell.size());
-    for (const QChar c : cell) {
-        if (c != u'\'' && c != u' ' && c != u'\t')
-            entry += c;
-    }
-    return passesEntryTest(entry);
 }
 
 // The headers that name the account column, in the reports users export.
@@ -56,6 +44,9 @@ void scanDelimitedText(QStringView text, const CellSink &sink)
     QString cell;
     while (i < n) {
         cell.clear();
+        // ="0308001" is how many exporters keep a number's leading zeros: the text inside.
+        if (text[i] == u'=' && i + 1 < n && text[i + 1] == u'"')
+            ++i;
         if (text[i] == u'"') {
             ++i;
             while (i < n) {
@@ -72,15 +63,17 @@ void scanDelimitedText(QStringView text, const CellSink &sink)
             }
         }
         // An unquoted cell, or what follows a quoted one up to the delimiter, is taken as it is.
+        const qsizetype from = i;
         while (i < n && text[i] != delimiter && text[i] != u'\r' && text[i] != u'\n')
-            cell += text[i++];
+            ++i;
+        cell += text.sliced(from, i - from);
         if (!sink(row, column, cell))
             return;
         if (i < n && text[i] == delimiter) {
             ++i;
             ++column;
             // A delimiter at the very end still stands before one (empty) cell.
-            if (i == n && !sink(row, column, QString()))
+            if (i == n && !sink(row, column, QStringView()))
                 return;
             continue;
         }
@@ -101,16 +94,31 @@ QString columnLetters(qsizetype column)
     return letters;
 }
 
-QString cellAsLine(const QString &cell)
+QString cellAsLine(QStringView cell)
 {
+    QString line = cell.toString();
     if (!cell.contains(u'\r') && !cell.contains(u'\n'))
-        return cell;
-    QString line = cell;
+        return line;
     line.replace(u"\r\n"_qs, u"\u21B5"_qs);
     line.replace(u'\r', u'\u21B5');
     line.replace(u'\n', u'\u21B5');
     return line;
 }
+
+namespace {
+
+// The text of a cell too long for Excel, for the reason.
+QString cellTooLong(qsizetype row, qsizetype column)
+{
+    return text(list_texts::CellTooLong).arg(row + 1).arg(columnLetters(column)).arg(MaxCellChars);
+}
+
+QString columnTooLong()
+{
+    return text(list_texts::ColumnTooLong).arg(MaxColumnChars * 2 / (1024 * 1024));
+}
+
+} // namespace
 
 ColumnChoice chooseAccountColumn(const TableScan &scan, const QString &spec)
 {
@@ -123,21 +131,27 @@ ColumnChoice chooseAccountColumn(const TableScan &scan, const QString &spec)
     isNumber = isNumber && std::all_of(spec.cbegin(), spec.cend(),
                                        [](QChar c) { return c >= u'0' && c <= u'9'; });
 
+    // A reason found inside a sink, which then stops the reading.
+    QString refused;
     if (isNumber) {
         if (number < 1) {
-            choice.error = text(list_texts::ColumnIndexMissing).arg(spec).arg(0);
+            choice.error = text(list_texts::ColumnFromOne).arg(spec);
             return choice;
         }
         choice.column = qsizetype(number - 1);
     } else {
         // The first pass: the header row, and when no column is named, how many of each
-        // column's non-empty cells pass the entry test.
+        // column's non-empty cells below it pass the entry test.
         const bool byRule = spec.isEmpty();
         bool headerRead = false;
         QList<qsizetype> nonEmpty;
         QList<qsizetype> passing;
         const bool read = scan(
-            [&](qsizetype row, qsizetype column, const QString &cell) {
+            [&](qsizetype row, qsizetype column, QStringView cell) {
+                if (cell.size() > MaxCellChars) {
+                    refused = cellTooLong(row, column);
+                    return false;
+                }
                 // Once the header row is read, a named column or an account header settles it.
                 if (row > 0 && !headerRead) {
                     headerRead = true;
@@ -147,21 +161,22 @@ ColumnChoice chooseAccountColumn(const TableScan &scan, const QString &spec)
                 if (row == 0) {
                     if (header.size() <= column)
                         header.resize(column + 1);
-                    header[column] = cell;
-                }
-                if (byRule && !cell.isEmpty()) {
+                    header[column] = cell.toString();
+                } else if (!cell.isEmpty()) {
                     if (nonEmpty.size() <= column) {
                         nonEmpty.resize(column + 1);
                         passing.resize(column + 1);
                     }
                     ++nonEmpty[column];
-                    if (cellPassesEntryTest(cell))
+                    if (cleanedPassesEntryTest(cell))
                         ++passing[column];
                 }
                 return true;
             },
             choice.error);
-        if (!read)
+        if (!refused.isEmpty())
+            choice.error = refused;
+        if (!read || !refused.isEmpty())
             return choice;
         const auto named = std::find_if(header.cbegin(), header.cend(), [&](const QString &h) {
             return byRule ? isAccountHeader(h) : h.trimmed() == spec.trimmed();
@@ -183,28 +198,47 @@ ColumnChoice chooseAccountColumn(const TableScan &scan, const QString &spec)
         }
     }
 
-    // The second pass: the column's cells, each on its row's line.
-    QStringList lines;
+    // The second pass: the column's cells, each on its row's line, written straight into the
+    // text the batch takes: rows come in order, so no line is kept apart from it.
+    QString &out = choice.text;
+    qsizetype lines = 0; // rows out holds a line of
     const bool read = scan(
-        [&](qsizetype row, qsizetype column, const QString &cell) {
-            width = std::max(width, column + 1);
-            if (column == choice.column) {
-                if (lines.size() <= row)
-                    lines.resize(row + 1);
-                lines[row] = cellAsLine(cell);
-                if (row == 0)
-                    choice.header = cell;
+        [&](qsizetype row, qsizetype column, QStringView cell) {
+            if (cell.size() > MaxCellChars) {
+                refused = cellTooLong(row, column);
+                return false;
             }
+            width = std::max(width, column + 1);
+            if (column != choice.column)
+                return true;
+            const qsizetype breaks = row - lines + (lines > 0 ? 1 : 0);
+            if (out.size() + 2 * breaks + cell.size() > MaxColumnChars) {
+                refused = columnTooLong();
+                return false;
+            }
+            for (qsizetype b = 0; b < breaks; ++b)
+                out += u"\r\n";
+            if (cell.contains(u'\r') || cell.contains(u'\n'))
+                out += cellAsLine(cell);
+            else
+                out += cell;
+            lines = row + 1;
+            if (row == 0)
+                choice.header = cell.toString();
             return true;
         },
         choice.error);
-    if (!read)
+    if (!refused.isEmpty())
+        choice.error = refused;
+    if (!read || !refused.isEmpty()) {
+        out.clear();
         return choice;
+    }
     if (choice.column >= width) {
+        out.clear();
         choice.error = text(list_texts::ColumnIndexMissing).arg(spec).arg(width);
         return choice;
     }
-    choice.text = lines.join(u"\r\n"_qs);
     choice.ok = true;
     return choice;
 }

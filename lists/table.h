@@ -7,14 +7,22 @@
 
 namespace velmora {
 
-// One cell of a table, as a reader hands it on: row and column count from 0, rows in order.
-// Returns false to stop the reading early.
-using CellSink = std::function<bool(qsizetype row, qsizetype column, const QString &cell)>;
+// Excel's own bound on a cell's text; a longer cell is damage, in every kind of table.
+inline constexpr qsizetype MaxCellChars = 32767;
+
+// The bound on the account column's whole text (one line per row), in UTF-16 code units: 64 MB.
+inline constexpr qsizetype MaxColumnChars = 32 * 1024 * 1024;
+
+// One cell of a table, as a reader hands it on: row and column count from 0, rows in order and
+// the columns of a row in order. The view lives only during the call. Returns false to stop the
+// reading early.
+using CellSink = std::function<bool(qsizetype row, qsizetype column, QStringView cell)>;
 
 // Reads a delimited text (CSV, TSV, a tab-separated paste) cell by cell. The delimiter is the
 // tab when the first line holds more tabs than commas, else the comma. Quoting follows RFC 4180:
 // a cell that starts with a double quote runs to the next lone double quote, "" inside stands for
-// one, and delimiters and line breaks inside belong to the cell. Rows end at CR LF, LF or CR;
+// one, and delimiters and line breaks inside belong to the cell. A cell written ="..." (as
+// exporters keep leading zeros) is the quoted text inside. Rows end at CR LF, LF or CR;
 // the break after the last row opens no row of its own. Empty cells are handed on too.
 void scanDelimitedText(QStringView text, const CellSink &sink);
 
@@ -23,7 +31,7 @@ QString columnLetters(qsizetype column);
 
 // A cell as one entry on one line: each line break in it (CR LF, CR or LF) becomes U+21B5,
 // which keeps the row numbering whole and fails the entry test like the cell's break would.
-QString cellAsLine(const QString &cell);
+QString cellAsLine(QStringView cell);
 
 // A table source: reads its table, handing on every cell; false with the reason when it cannot.
 // It may be read more than once.
@@ -40,8 +48,10 @@ struct ColumnChoice
 
 // Makes a table's account column into the text the batch takes as pasted, so that line k of it
 // is row k. spec is "" (the header 用户编号, 户号 or 账号, else the first column in which most
-// non-empty cells pass the entry test), a header text (compared with blanks trimmed), or a
-// column number from 1.
+// non-empty cells below the header row pass the entry test), a header text (compared with blanks
+// trimmed), or a column number from 1. A cell longer than MaxCellChars, or a column's text
+// longer than MaxColumnChars, is refused with its reason; memory stays within the column's text
+// (about 2 bytes a character, twice that while it grows) and the header row.
 ColumnChoice chooseAccountColumn(const TableScan &scan, const QString &spec);
 
 } // namespace velmora

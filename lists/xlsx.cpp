@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QXmlStreamReader>
 
+#include <vector>
+
 namespace velmora {
 
 namespace {
@@ -16,6 +18,9 @@ constexpr qsizetype MaxRows = 1048576;
 constexpr qsizetype MaxColumns = 16384;
 constexpr qint64 ChunkBytes = 64 * 1024;
 
+constexpr QStringView MainNamespace = u"http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+constexpr QStringView StrictNamespace = u"http://purl.oclc.org/ooxml/spreadsheetml/main";
+
 QString text(const char16_t *utf16)
 {
     return QString::fromUtf16(utf16);
@@ -24,6 +29,21 @@ QString text(const char16_t *utf16)
 QString notXlsx(const QString &reason)
 {
     return text(list_texts::NotXlsx).arg(reason);
+}
+
+// What Qt's XML reader found wrong, in the user's words.
+QString xmlErrorText(const QXmlStreamReader &xml)
+{
+    switch (xml.error()) {
+    case QXmlStreamReader::PrematureEndOfDocumentError:
+        return text(list_texts::XmlCutShort);
+    case QXmlStreamReader::UnexpectedElementError:
+    case QXmlStreamReader::NotWellFormedError:
+    case QXmlStreamReader::CustomError:
+    case QXmlStreamReader::NoError:
+        break;
+    }
+    return text(list_texts::XmlNotWellFormed);
 }
 
 // The unpacked bytes the reading may still use.
@@ -43,8 +63,39 @@ struct Budget
     }
 };
 
+// Decodes ECMA-376's _xHHHH_ escapes in place: each stands for the code unit HHHH, and _x005F_
+// for the underscore that keeps a literal "_xHHHH_" from being read as one.
+void decodeEscapes(QString &s)
+{
+    if (!s.contains(u"_x"))
+        return;
+    const auto hex = [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
+    };
+    QString decoded;
+    decoded.reserve(s.size());
+    qsizetype i = 0;
+    while (i < s.size()) {
+        if (s[i] == u'_' && i + 6 < s.size() && s[i + 1] == u'x' && hex(s[i + 2]) &&
+            hex(s[i + 3]) && hex(s[i + 4]) && hex(s[i + 5]) && s[i + 6] == u'_') {
+            decoded += QChar(char16_t(QStringView(s).sliced(i + 2, 4).toUInt(nullptr, 16)));
+            i += 7;
+        } else {
+            decoded += s[i++];
+        }
+    }
+    s = std::move(decoded);
+}
+
+bool isXmlBlank(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+}
+
 // One XML part of the package, read a chunk at a time into a stream reader, every unpacked byte
-// counted against the budget.
+// counted against the budget. A document type declaration is damage: no workbook writer puts
+// one in a part, and its entities are what makes a small part expand without end.
 class PartReader
 {
 public:
@@ -72,12 +123,18 @@ public:
     // The next token; false at the end of the part or on an error (see error()).
     bool next()
     {
+        if (!m_damage.isEmpty())
+            return false;
         for (;;) {
             const QXmlStreamReader::TokenType token = m_xml.readNext();
             if (m_xml.error() == QXmlStreamReader::PrematureEndOfDocumentError && !m_ended) {
                 if (!feed())
                     return false;
                 continue;
+            }
+            if (token == QXmlStreamReader::DTD || token == QXmlStreamReader::EntityReference) {
+                m_damage = text(list_texts::XlsxDoctype).arg(m_path);
+                return false;
             }
             if (token == QXmlStreamReader::EndDocument)
                 drain();
@@ -86,6 +143,7 @@ public:
     }
 
     QXmlStreamReader &xml() { return m_xml; }
+    const QString &path() const { return m_path; }
 
     bool isStart(QStringView name) const
     {
@@ -95,29 +153,44 @@ public:
     {
         return m_xml.tokenType() == QXmlStreamReader::EndElement && m_xml.name() == name;
     }
+    bool inMainNamespace() const
+    {
+        const QStringView ns = m_xml.namespaceUri();
+        return ns == MainNamespace || ns == StrictNamespace;
+    }
 
-    // The text of the current element and all inside it, up to its end, leaving out the text of
-    // elements named skip.
-    QString elementText(QStringView skip = {})
+    // Stops the reading with a reason of the caller's: error() gives it.
+    void setDamage(const QString &reason) { m_damage = reason; }
+
+    // False, with the damage set, when a text of size code units is longer than a cell may be.
+    bool fitsInCell(qsizetype size)
+    {
+        if (size <= MaxCellChars)
+            return true;
+        setDamage(text(list_texts::XlsxValueTooLong)
+                      .arg(m_path)
+                      .arg(m_xml.lineNumber())
+                      .arg(MaxCellChars));
+        return false;
+    }
+
+    // The text of the current element and all inside it, up to its end.
+    QString elementText()
     {
         QString collected;
         int depth = 1;
-        int skipDepth = 0;
         while (depth > 0 && next()) {
             switch (m_xml.tokenType()) {
             case QXmlStreamReader::StartElement:
                 ++depth;
-                if (skipDepth == 0 && !skip.isEmpty() && m_xml.name() == skip)
-                    skipDepth = depth;
                 break;
             case QXmlStreamReader::EndElement:
-                if (depth == skipDepth)
-                    skipDepth = 0;
                 --depth;
                 break;
             case QXmlStreamReader::Characters:
-                if (skipDepth == 0)
-                    collected += m_xml.text();
+                if (!fitsInCell(collected.size() + m_xml.text().size()))
+                    return {};
+                collected += m_xml.text();
                 break;
             default:
                 break;
@@ -126,18 +199,77 @@ public:
         return collected;
     }
 
+    // A string item (<si>, <is>) as the spreadsheet shows it: the text of its <t> elements,
+    // runs joined, phonetic guides (<rPh>) left out; what stands between elements is markup.
+    // A <t> keeps its blanks at either end only under xml:space="preserve". Escapes decoded.
+    QString stringItemText()
+    {
+        QString collected;
+        int depth = 1;
+        int phoneticDepth = 0; // inside <rPh>: the depth it opened at
+        int textDepth = 0;     // inside <t>: the depth it opened at
+        bool preserve = false;
+        QString run;
+        while (depth > 0 && next()) {
+            switch (m_xml.tokenType()) {
+            case QXmlStreamReader::StartElement:
+                ++depth;
+                if (phoneticDepth == 0 && m_xml.name() == u"rPh") {
+                    phoneticDepth = depth;
+                } else if (phoneticDepth == 0 && textDepth == 0 && m_xml.name() == u"t") {
+                    textDepth = depth;
+                    preserve = m_xml.attributes().value(u"http://www.w3.org/XML/1998/namespace"_qs,
+                                                        u"space"_qs) == u"preserve";
+                    run.clear();
+                }
+                break;
+            case QXmlStreamReader::EndElement:
+                if (depth == textDepth) {
+                    textDepth = 0;
+                    if (!preserve) {
+                        qsizetype from = 0;
+                        qsizetype to = run.size();
+                        while (from < to && isXmlBlank(run[from]))
+                            ++from;
+                        while (to > from && isXmlBlank(run[to - 1]))
+                            --to;
+                        run = run.sliced(from, to - from);
+                    }
+                    collected += run;
+                }
+                if (depth == phoneticDepth)
+                    phoneticDepth = 0;
+                --depth;
+                break;
+            case QXmlStreamReader::Characters:
+                if (textDepth == 0)
+                    break;
+                if (!fitsInCell(collected.size() + run.size() + m_xml.text().size()))
+                    return {};
+                run += m_xml.text();
+                break;
+            default:
+                break;
+            }
+        }
+        decodeEscapes(collected);
+        return collected;
+    }
+
     // After the reading: the reason it ended early, or the empty text.
     QString error() const
     {
         if (m_budget.exceeded)
             return tooLarge();
+        if (!m_damage.isEmpty())
+            return notXlsx(m_damage);
         if (m_readFailed)
             return notXlsx(text(list_texts::XlsxPartUnreadable).arg(m_path));
         if (m_xml.hasError()) {
             return notXlsx(text(list_texts::XlsxXmlBroken)
                                .arg(m_path)
                                .arg(m_xml.lineNumber())
-                               .arg(m_xml.errorString()));
+                               .arg(xmlErrorText(m_xml)));
         }
         return {};
     }
@@ -169,6 +301,8 @@ private:
     {
         m_readFailed = got < 0;
         m_ended = true;
+        if (m_file->exceededClaim())
+            m_damage = text(list_texts::XlsxPartBeyondClaim).arg(m_path);
     }
 
     bool feed()
@@ -182,6 +316,14 @@ private:
         if (!m_budget.take(got))
             return false;
         chunk.truncate(got);
+        // Looked for in the bytes before the XML reader sees them, so no declaration is taken in
+        // at all; the last bytes of the chunk before count, for one cut in two.
+        const QByteArray seen = m_tail + chunk;
+        if (seen.contains("<!DOCTYPE") || seen.contains("<!ENTITY")) {
+            m_damage = text(list_texts::XlsxDoctype).arg(m_path);
+            return false;
+        }
+        m_tail = chunk.right(8);
         m_xml.addData(chunk);
         return true;
     }
@@ -191,33 +333,86 @@ private:
     Budget &m_budget;
     std::unique_ptr<ZipEntryReader> m_file;
     QXmlStreamReader m_xml;
+    QByteArray m_tail; // the last bytes fed
+    QString m_damage;
     bool m_ended = false;
     bool m_readFailed = false;
 };
 
-// The path inside the package of a relation's target, relative to the folder of its source.
-QString resolveTarget(const QString &folder, const QString &target)
+// The folder of a part's path ("xl" for "xl/workbook.xml", "" for "workbook.xml").
+QString folderOf(const QString &path)
 {
-    if (target.startsWith(u'/'))
-        return QDir::cleanPath(target.sliced(1));
-    return QDir::cleanPath(folder + u'/' + target);
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash < 0 ? QString() : path.first(slash);
 }
 
-// Column and row (from 0) of a reference such as "AB12"; column -1 when it has no letters.
-qsizetype referenceColumn(QStringView ref)
+// The path inside the package of a relation's target, relative to the folder of its source.
+QString resolveTarget(const QString &folder, QString target)
 {
-    qsizetype column = 0;
+    target.replace(u'\\', u'/');
+    if (target.startsWith(u'/'))
+        return QDir::cleanPath(target.sliced(1));
+    return QDir::cleanPath(folder.isEmpty() ? target : folder + u'/' + target);
+}
+
+// The relations part of a part: "xl/_rels/workbook.xml.rels" for "xl/workbook.xml".
+QString relationsPathOf(const QString &path)
+{
+    const QString folder = folderOf(path);
+    const QString name = path.sliced(folder.isEmpty() ? 0 : folder.size() + 1);
+    return (folder.isEmpty() ? QString() : folder + u'/') + u"_rels/"_qs + name + u".rels"_qs;
+}
+
+// A cell reference such as "AB12": column and row from 0; false when it is no reference.
+bool parseReference(QStringView ref, qsizetype &column, qsizetype &row)
+{
     qsizetype i = 0;
+    column = 0;
     for (; i < ref.size(); ++i) {
         const char16_t c = QChar::toUpper(ref[i].unicode());
         if (c < u'A' || c > u'Z')
             break;
         column = column * 26 + (c - u'A' + 1);
         if (column > MaxColumns)
-            return MaxColumns;
+            column = MaxColumns + 1; // beyond, whatever follows
     }
-    return i == 0 ? -1 : column - 1;
+    if (i == 0 || i == ref.size())
+        return false;
+    row = 0;
+    for (qsizetype j = i; j < ref.size(); ++j) {
+        if (ref[j] < u'0' || ref[j] > u'9')
+            return false;
+        row = std::min<qsizetype>(row * 10 + (ref[j].unicode() - u'0'), MaxRows + 1);
+    }
+    if (row == 0)
+        return false;
+    --column;
+    --row;
+    return true;
 }
+
+// The shared strings, each stored once in one text.
+struct SharedStrings
+{
+    QString pool;
+    std::vector<quint32> ends; // where each string ends in pool
+
+    qsizetype size() const { return qsizetype(ends.size()); }
+    QStringView at(qsizetype i) const
+    {
+        const qsizetype from = i == 0 ? 0 : ends[size_t(i - 1)];
+        return QStringView(pool).sliced(from, qsizetype(ends[size_t(i)]) - from);
+    }
+    // What they hold, in UTF-16 code units: the text and the table of ends.
+    qsizetype weight() const { return pool.size() + 2 * size(); }
+};
+
+struct Relation
+{
+    QString type;
+    QString target; // resolved
+    bool external = false;
+};
 
 } // namespace
 
@@ -228,7 +423,7 @@ struct XlsxSheet::Data
     qint64 fixedBytes = 0; // what the parts other than the sheet took
     QString name;
     QString sheetPath;
-    QStringList sharedStrings;
+    SharedStrings sharedStrings;
     QList<NumberFormat> cellFormats; // by the cell's style index
     bool date1904 = false;
 };
@@ -242,17 +437,6 @@ QString XlsxSheet::name() const
     return d->name;
 }
 
-namespace {
-
-// The relations of a part: id -> (type, target resolved).
-struct Relation
-{
-    QString type;
-    QString target;
-};
-
-} // namespace
-
 std::unique_ptr<XlsxSheet> XlsxSheet::open(const QByteArray &bytes, const QString &sheetName,
                                            QString &error, const XlsxLimits &limits)
 {
@@ -263,6 +447,11 @@ std::unique_ptr<XlsxSheet> XlsxSheet::open(const QByteArray &bytes, const QStrin
     d->zip = ZipArchive::open(bytes);
     if (!d->zip) {
         error = notXlsx(text(list_texts::XlsxNotZip));
+        return nullptr;
+    }
+    // Two entries of one name: which of them the workbook means is anybody's guess.
+    if (const QString shared = d->zip->sharedName(); !shared.isEmpty()) {
+        error = notXlsx(text(list_texts::XlsxDuplicateEntry).arg(shared));
         return nullptr;
     }
 
@@ -284,11 +473,42 @@ std::unique_ptr<XlsxSheet> XlsxSheet::open(const QByteArray &bytes, const QStrin
         error = reader.error();
         return error.isEmpty();
     };
+    // The relations of a part, by id; a part without relations has none.
+    const auto readRelations = [&](const QString &source, QHash<QString, Relation> &relations) {
+        const QString folder = folderOf(source);
+        return readPart(relationsPathOf(source), false, [&](PartReader &r) {
+            if (r.isStart(u"Relationship")) {
+                const QXmlStreamAttributes a = r.xml().attributes();
+                relations.insert(
+                    a.value(QLatin1String("Id")).toString(),
+                    {a.value(QLatin1String("Type")).toString(),
+                     resolveTarget(folder, a.value(QLatin1String("Target")).toString()),
+                     a.value(QLatin1String("TargetMode")) == u"External"});
+            }
+        });
+    };
+    const auto targetOfType = [](const QHash<QString, Relation> &relations, QStringView type) {
+        for (const Relation &relation : relations) {
+            if (!relation.external && relation.type.endsWith(type))
+                return relation.target;
+        }
+        return QString();
+    };
 
-    // The workbook: its sheets in order, and which calendar its dates count from.
-    const QString workbookPath = u"xl/workbook.xml"_qs;
+    // The package's relations name the workbook.
+    QHash<QString, Relation> packageRelations;
+    if (!readRelations(QString(), packageRelations))
+        return nullptr;
+    QString workbookPath = targetOfType(packageRelations, u"/officeDocument");
+    if (workbookPath.isEmpty())
+        workbookPath = u"xl/workbook.xml"_qs;
+
+    // The workbook: its sheets in order, and which calendar its dates count from. Only the
+    // main namespace's workbookPr counts: an extension may carry one of its own.
     QList<std::pair<QString, QString>> sheets; // name, relation id
     if (!readPart(workbookPath, true, [&](PartReader &r) {
+            if (!r.inMainNamespace())
+                return;
             const QXmlStreamAttributes attributes = r.xml().attributes();
             if (r.isStart(u"workbookPr")) {
                 const QStringView v = attributes.value(QLatin1String("date1904"));
@@ -305,15 +525,7 @@ std::unique_ptr<XlsxSheet> XlsxSheet::open(const QByteArray &bytes, const QStrin
         return nullptr;
 
     QHash<QString, Relation> relations;
-    if (!readPart(u"xl/_rels/workbook.xml.rels"_qs, true, [&](PartReader &r) {
-            if (r.isStart(u"Relationship")) {
-                const QXmlStreamAttributes a = r.xml().attributes();
-                relations.insert(
-                    a.value(QLatin1String("Id")).toString(),
-                    {a.value(QLatin1String("Type")).toString(),
-                     resolveTarget(u"xl"_qs, a.value(QLatin1String("Target")).toString())});
-            }
-        }))
+    if (!readRelations(workbookPath, relations))
         return nullptr;
 
     if (sheets.isEmpty()) {
@@ -336,36 +548,44 @@ std::unique_ptr<XlsxSheet> XlsxSheet::open(const QByteArray &bytes, const QStrin
     }
     d->name = sheets[chosen].first;
     const auto sheetRelation = relations.constFind(sheets[chosen].second);
-    if (sheetRelation == relations.cend()) {
+    if (sheetRelation == relations.cend() || sheetRelation->external) {
         error = notXlsx(text(list_texts::XlsxPartMissing).arg(sheets[chosen].second));
         return nullptr;
     }
     d->sheetPath = sheetRelation->target;
 
-    QString sharedStringsPath = u"xl/sharedStrings.xml"_qs;
-    QString stylesPath = u"xl/styles.xml"_qs;
-    for (const Relation &relation : std::as_const(relations)) {
-        if (relation.type.endsWith(u"/sharedStrings"))
-            sharedStringsPath = relation.target;
-        else if (relation.type.endsWith(u"/styles"))
-            stylesPath = relation.target;
-    }
+    const QString sharedStringsPath = targetOfType(relations, u"/sharedStrings");
+    const QString stylesPath = targetOfType(relations, u"/styles");
 
-    if (!readPart(sharedStringsPath, false, [&](PartReader &r) {
-            if (r.isStart(u"si"))
-                d->sharedStrings.append(r.elementText(u"rPh"));
+    // The shared strings, bounded like the column they may fill.
+    if (!sharedStringsPath.isEmpty() && !readPart(sharedStringsPath, false, [&](PartReader &r) {
+            if (!r.isStart(u"si"))
+                return;
+            const QString item = r.stringItemText();
+            SharedStrings &strings = d->sharedStrings;
+            if (strings.weight() + item.size() + 2 > MaxColumnChars) {
+                r.setDamage(text(list_texts::SharedStringsTooLarge)
+                                .arg(sharedStringsPath)
+                                .arg(MaxColumnChars * 2 / (1024 * 1024)));
+                return;
+            }
+            strings.pool += item;
+            strings.ends.push_back(quint32(strings.pool.size()));
         }))
         return nullptr;
 
-    // Styles: the custom number formats, then each cell format's number format.
+    // Styles: the custom number formats, then each cell format's number format. A custom
+    // format with an empty code is General, whatever id it redefines.
     QHash<int, NumberFormat> customFormats;
     bool inCellFormats = false;
     QList<int> cellFormatIds;
-    if (!readPart(stylesPath, false, [&](PartReader &r) {
+    if (!stylesPath.isEmpty() && !readPart(stylesPath, false, [&](PartReader &r) {
             if (r.isStart(u"numFmt")) {
                 const QXmlStreamAttributes a = r.xml().attributes();
+                const QStringView code = a.value(QLatin1String("formatCode"));
                 customFormats.insert(a.value(QLatin1String("numFmtId")).toInt(),
-                                     numberFormatOfCode(a.value(QLatin1String("formatCode"))));
+                                     code.trimmed().isEmpty() ? NumberFormat{}
+                                                              : numberFormatOfCode(code));
             } else if (r.isStart(u"cellXfs")) {
                 inCellFormats = true;
             } else if (r.isEnd(u"cellXfs")) {
@@ -396,32 +616,73 @@ bool XlsxSheet::scan(const CellSink &sink, QString &error)
                                    : notXlsx(text(list_texts::XlsxPartMissing).arg(d->sheetPath));
         return false;
     }
+    const QString &path = d->sheetPath;
+    const auto damage = [&](const char16_t *words, const QString &ref) {
+        reader.setDamage(text(words).arg(path, ref));
+    };
 
     qsizetype row = -1;
-    qsizetype nextColumn = 0;
+    qsizetype lastColumn = -1; // of the row's last cell
     while (reader.next()) {
         if (reader.isStart(u"row")) {
-            bool ok = false;
-            const qsizetype r = reader.xml().attributes().value(QLatin1String("r")).toLongLong(&ok);
-            row = ok && r - 1 > row ? r - 1 : row + 1;
-            nextColumn = 0;
-            if (row >= MaxRows) {
-                error = notXlsx(text(list_texts::XlsxRowBeyond).arg(d->sheetPath).arg(row + 1));
+            const QStringView r = reader.xml().attributes().value(QLatin1String("r"));
+            qsizetype number = row + 2; // a row without a number follows the one before
+            if (!r.isEmpty()) {
+                bool ok = false;
+                number = r.toLongLong(&ok);
+                if (!ok || number < 1) {
+                    damage(list_texts::XlsxRowNumberBad, r.toString());
+                    break;
+                }
+            }
+            if (number > MaxRows) {
+                error = notXlsx(text(list_texts::XlsxRowBeyond).arg(path).arg(number));
                 return false;
             }
+            if (number - 1 <= row) {
+                damage(list_texts::XlsxRowOutOfOrder, QString::number(number));
+                break;
+            }
+            row = number - 1;
+            lastColumn = -1;
             continue;
         }
         if (!reader.isStart(u"c"))
             continue;
+        if (row < 0) {
+            damage(list_texts::XlsxCellOutsideRow, QString());
+            break;
+        }
         const QXmlStreamAttributes a = reader.xml().attributes();
-        const qsizetype referenced = referenceColumn(a.value(QLatin1String("r")));
-        const qsizetype column = referenced >= 0 ? referenced : nextColumn;
+        const QStringView ref = a.value(QLatin1String("r"));
+        qsizetype column = lastColumn + 1;
+        if (!ref.isEmpty()) {
+            qsizetype refRow = 0;
+            if (!parseReference(ref, column, refRow)) {
+                damage(list_texts::XlsxReferenceBad, ref.toString());
+                break;
+            }
+            if (column >= MaxColumns) {
+                error = notXlsx(text(list_texts::XlsxColumnBeyond).arg(path, ref.toString()));
+                return false;
+            }
+            if (refRow != row) {
+                damage(list_texts::XlsxReferenceOtherRow, ref.toString());
+                break;
+            }
+        }
         if (column >= MaxColumns) {
             error = notXlsx(text(list_texts::XlsxColumnBeyond)
-                                .arg(d->sheetPath, a.value(QLatin1String("r")).toString()));
+                                .arg(path, columnLetters(column) + QString::number(row + 1)));
             return false;
         }
-        nextColumn = column + 1;
+        if (column <= lastColumn) {
+            damage(list_texts::XlsxCellOutOfOrder, ref.toString());
+            break;
+        }
+        lastColumn = column;
+        // The cell's place, for a reason only.
+        const auto place = [&] { return columnLetters(column) + QString::number(row + 1); };
         const QString type = a.value(QLatin1String("t")).toString();
         const qsizetype style = a.value(QLatin1String("s")).toLongLong();
         QString stored;
@@ -431,32 +692,50 @@ bool XlsxSheet::scan(const CellSink &sink, QString &error)
             if (reader.isStart(u"v")) {
                 stored = reader.elementText();
             } else if (reader.isStart(u"is")) {
-                inlineText = reader.elementText(u"rPh");
+                inlineText = reader.stringItemText();
                 hasInline = true;
             } else if (reader.isStart(u"f")) {
                 reader.elementText();
             }
         }
-        QString cell;
+        if (!reader.error().isEmpty())
+            break;
+        QStringView cell;
+        QString shown;
         if (type == u"inlineStr") {
-            cell = hasInline ? inlineText : stored;
+            shown = hasInline ? inlineText : stored;
+            if (!hasInline)
+                decodeEscapes(shown);
+            cell = shown;
         } else if (type == u"s") {
             bool ok = false;
-            const qsizetype index = stored.toLongLong(&ok);
-            if (ok && index >= 0 && index < d->sharedStrings.size())
-                cell = d->sharedStrings[index];
+            const qsizetype index = QStringView(stored).trimmed().toLongLong(&ok);
+            if (!ok) {
+                reader.setDamage(text(list_texts::XlsxSharedIndexBad).arg(path, place(), stored));
+                break;
+            }
+            if (index < 0 || index >= d->sharedStrings.size()) {
+                reader.setDamage(text(list_texts::XlsxSharedIndexBeyond)
+                                     .arg(path, place())
+                                     .arg(index)
+                                     .arg(d->sharedStrings.size()));
+                break;
+            }
+            cell = d->sharedStrings.at(index);
         } else if (type == u"b") {
-            cell = stored.trimmed() == u"1" ? u"TRUE"_qs : u"FALSE"_qs;
+            cell = stored.trimmed() == u"1" ? u"TRUE" : u"FALSE";
         } else if (type == u"str" || type == u"e" || type == u"d") {
-            cell = stored;
+            shown = stored;
+            if (type == u"str")
+                decodeEscapes(shown);
+            cell = shown;
         } else if (!stored.isEmpty()) {
             const NumberFormat format = style >= 0 && style < d->cellFormats.size()
                                             ? d->cellFormats[style]
                                             : NumberFormat{};
-            cell = numberCellText(stored, format, d->date1904);
+            shown = numberCellText(stored, format, d->date1904);
+            cell = shown;
         }
-        if (row < 0)
-            row = 0;
         if (!cell.isEmpty() && !sink(row, column, cell))
             return true;
     }

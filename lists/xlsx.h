@@ -14,10 +14,13 @@ namespace velmora {
 
 // What an .xlsx may unpack to, at most: the parts read (workbook, its relations, shared strings,
 // styles and one pass over the sheet) together, and at most ratio times the packed file. A zip
-// bomb stops at the bound, whatever its headers claim.
+// bomb stops at the bound, whatever its headers claim. The bound lets through a sheet at Excel's
+// last row as spreadsheets save it (LibreOffice: about 267 MB unpacked for one column, some
+// 350 MB for three), and keeps the time a file may take to a few seconds; memory does not grow
+// with it, since the sheet is read as a stream.
 struct XlsxLimits
 {
-    qint64 maxUnpackedBytes = 200 * 1024 * 1024;
+    qint64 maxUnpackedBytes = qint64(512) * 1024 * 1024;
     qint64 maxRatio = 100;
 };
 

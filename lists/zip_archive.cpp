@@ -2,6 +2,8 @@
 
 #include <zip.h>
 
+#include <QHash>
+
 #include <algorithm>
 #include <cstdint>
 
@@ -58,17 +60,35 @@ std::unique_ptr<ZipArchive> ZipArchive::open(const QByteArray &bytes)
     for (zip_int64_t i = 0; i < count; ++i) {
         const char *name = zip_get_name(archive->m_handle->zip, zip_uint64_t(i), 0);
         archive->m_names.append(name ? QString::fromUtf8(name) : QString());
+        archive->m_packageNames.append(packageName(archive->m_names.back()));
     }
     return archive;
 }
 
+QString ZipArchive::packageName(const QString &name)
+{
+    QString folded = name.toCaseFolded();
+    folded.replace(u'\\', u'/');
+    while (folded.startsWith(u'/'))
+        folded.remove(0, 1);
+    return folded;
+}
+
 qsizetype ZipArchive::find(const QString &name) const
 {
-    for (qsizetype i = 0; i < m_names.size(); ++i) {
-        if (m_names[i].compare(name, Qt::CaseInsensitive) == 0)
-            return i;
+    return m_packageNames.indexOf(packageName(name));
+}
+
+QString ZipArchive::sharedName() const
+{
+    QHash<QString, qsizetype> seen;
+    seen.reserve(m_packageNames.size());
+    for (qsizetype i = 0; i < m_packageNames.size(); ++i) {
+        if (seen.contains(m_packageNames[i]))
+            return m_names[i];
+        seen.insert(m_packageNames[i], i);
     }
-    return -1;
+    return {};
 }
 
 qint64 ZipArchive::claimedSize(qsizetype index) const
@@ -97,10 +117,16 @@ std::unique_ptr<ZipEntryReader> ZipArchive::openEntry(qsizetype index)
         return nullptr;
     auto owned = std::make_unique<ZipEntryReader::File>();
     owned->file = file;
-    return std::unique_ptr<ZipEntryReader>(new ZipEntryReader(std::move(owned)));
+    const qint64 claimed = (stat.valid & ZIP_STAT_SIZE) && stat.size <= zip_uint64_t(INT64_MAX)
+                               ? qint64(stat.size)
+                               : -1;
+    return std::unique_ptr<ZipEntryReader>(new ZipEntryReader(std::move(owned), claimed));
 }
 
-ZipEntryReader::ZipEntryReader(std::unique_ptr<File> file) : m_file(std::move(file)) {}
+ZipEntryReader::ZipEntryReader(std::unique_ptr<File> file, qint64 claimedSize)
+    : m_file(std::move(file)), m_claimedSize(claimedSize)
+{
+}
 
 ZipEntryReader::~ZipEntryReader() = default;
 
@@ -111,7 +137,9 @@ qint64 ZipEntryReader::read(char *data, qint64 maxBytes)
     // libzip compares the CRC once the last byte has come out: a failure there is the read's.
     const zip_int64_t got =
         zip_fread(m_file->file, data, zip_uint64_t(std::max<qint64>(maxBytes, 0)));
-    m_failed = got < 0;
+    m_unpacked += std::max<zip_int64_t>(got, 0);
+    m_exceededClaim = m_claimedSize >= 0 && m_unpacked > m_claimedSize;
+    m_failed = got < 0 || m_exceededClaim;
     return m_failed ? -1 : qint64(got);
 }
 

@@ -26,8 +26,17 @@ public:
     // order of the central directory; an entry's index is its place here.
     const QStringList &entryNames() const { return m_names; }
 
-    // The index of the first entry whose name is name, ignoring case; -1 when there is none.
+    // A name as a package compares it: a backslash taken as a slash, a leading slash dropped,
+    // case folded.
+    static QString packageName(const QString &name);
+
+    // The index of the first entry whose name is name as a package compares them; -1 when there
+    // is none.
     qsizetype find(const QString &name) const;
+
+    // The first name (as the entry has it) that two or more entries share as a package compares
+    // them; empty when every entry's name is its own.
+    QString sharedName() const;
 
     // The unpacked size that entry index claims in its header, -1 when unknown. Only a first
     // check: what the entry really unpacks to shows in the reading.
@@ -42,6 +51,7 @@ private:
     explicit ZipArchive(std::unique_ptr<Handle> handle);
     std::unique_ptr<Handle> m_handle;
     QStringList m_names;
+    QStringList m_packageNames; // m_names as packageName() gives them
 };
 
 // One entry being unpacked.
@@ -54,14 +64,22 @@ public:
 
     // Unpacks up to maxBytes into data: the bytes given, 0 at the end of the entry, -1 when the
     // entry is damaged. Bytes that fail the entry's CRC are damage: the read that reaches the end
-    // of such an entry gives -1. After -1 every read gives -1.
+    // of such an entry gives -1. So is an entry that unpacks to more than the size its header
+    // claims, at the first byte beyond it: a bomb cannot hide behind a small claim. After -1
+    // every read gives -1.
     qint64 read(char *data, qint64 maxBytes);
+
+    // True once a read failed because the entry unpacked to more than its header claims.
+    bool exceededClaim() const { return m_exceededClaim; }
 
 private:
     friend class ZipArchive;
     struct File;
-    explicit ZipEntryReader(std::unique_ptr<File> file);
+    ZipEntryReader(std::unique_ptr<File> file, qint64 claimedSize);
     std::unique_ptr<File> m_file;
+    qint64 m_claimedSize = -1; // -1: unknown
+    qint64 m_unpacked = 0;
+    bool m_exceededClaim = false;
     bool m_failed = false;
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "records/account_entry.h"
+
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -10,14 +12,9 @@ namespace velmora {
 // read through this one function, so a pasted column is cut into entries on every platform.
 QString mapLineEnds(QStringView text);
 
-// The entries of a pasted account list: CR LF appended, every "'", blank and tab removed, then
-// cut at every CR LF pair. The last entry is always empty.
+// The entries of a pasted account list: CR LF appended, every character isDroppedFromEntries()
+// names removed, then cut at every CR LF pair. The last entry is always empty. Each entry takes
+// part in the batch when it passes passesEntryTest() (records/account_entry.h).
 QStringList NormalizeAccountList(QStringView clipboardText);
-
-// A number text: [+-]?(D+(\.D*)?|\.D+)([eE][+-]?D+)? with D an ASCII digit.
-bool isNumberText(QStringView text);
-
-// An entry takes part in the batch when it is a number text that holds AccountMarker.
-bool passesEntryTest(QStringView entry);
 
 } // namespace velmora

@@ -1,12 +1,14 @@
 #include "queries/batch_report.h"
 
+#include "queries/report_workbook.h"
 #include "queries/texts.h"
 #include "storage/save_file.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QStringList>
+#include <QStringView>
+
+#include <iterator>
 
 namespace velmora {
 
@@ -34,154 +36,108 @@ bool looksLikeFormula(QStringView cell)
     }
 }
 
-QString csvCell(QString cell)
+// Appends cell to csv as a CSV cell: an apostrophe before what would read as a formula, quoted
+// (its quotes doubled) when it holds a quote, a comma or a line end.
+void appendCell(QString &csv, QStringView cell)
 {
-    if (looksLikeFormula(cell))
-        cell.prepend(u'\'');
-    if (cell.contains(u'"') || cell.contains(u',') || cell.contains(u'\r') ||
-        cell.contains(u'\n')) {
-        cell.replace(u"\""_qs, u"\"\""_qs);
-        cell = u'"' + cell + u'"';
+    bool quoted = false;
+    for (const QChar c : cell) {
+        if (c == u'"' || c == u',' || c == u'\r' || c == u'\n') {
+            quoted = true;
+            break;
+        }
     }
-    return cell;
+    if (quoted)
+        csv += u'"';
+    if (looksLikeFormula(cell))
+        csv += u'\'';
+    if (!quoted) {
+        csv += cell;
+        return;
+    }
+    for (qsizetype from = 0;;) {
+        const qsizetype quote = cell.indexOf(u'"', from);
+        csv += cell.mid(from, quote < 0 ? -1 : quote + 1 - from);
+        if (quote < 0)
+            break;
+        csv += u'"';
+        from = quote + 1;
+    }
+    csv += u'"';
 }
 
-bool isAccount(EntryOutcome::Result result)
+// Appends the decimal digits of count (never negative).
+void appendCount(QString &csv, qsizetype count)
 {
-    return result != EntryOutcome::Result::NotNumber && result != EntryOutcome::Result::NoMarker;
+    char16_t digits[24];
+    qsizetype at = std::size(digits);
+    do {
+        digits[--at] = char16_t(u'0' + count % 10);
+        count /= 10;
+    } while (count > 0);
+    csv += QStringView(digits + at, qsizetype(std::size(digits)) - at);
 }
 
 } // namespace
 
-BatchCounts countEntries(const QList<EntryOutcome> &rows)
-{
-    using Result = EntryOutcome::Result;
-    BatchCounts counts;
-    counts.entries = rows.size();
-    for (const EntryOutcome &row : rows) {
-        switch (row.result) {
-        case Result::Written:
-            ++counts.written;
-            break;
-        case Result::NoRecord:
-            ++counts.noRecord;
-            break;
-        case Result::NotNumber:
-        case Result::NoMarker:
-            ++counts.notAccount;
-            break;
-        case Result::NotWritten:
-            ++counts.notWritten;
-            break;
-        }
-    }
-    return counts;
-}
-
-QString resultText(EntryOutcome::Result result)
-{
-    using Result = EntryOutcome::Result;
-    switch (result) {
-    case Result::Written:
-        return text(query_texts::ResultWritten);
-    case Result::NoRecord:
-        return text(query_texts::ResultNoRecord);
-    case Result::NotNumber:
-    case Result::NoMarker:
-        return text(query_texts::ResultNotAccount);
-    case Result::NotWritten:
-        break;
-    }
-    return text(query_texts::ResultNotWritten);
-}
-
-QString explanationText(const EntryOutcome &row)
-{
-    switch (row.result) {
-    case EntryOutcome::Result::NotNumber:
-        return text(query_texts::WhyNotNumber);
-    case EntryOutcome::Result::NoMarker:
-        return text(query_texts::WhyNoMarker);
-    case EntryOutcome::Result::NotWritten:
-        return row.reason;
-    default:
-        return {};
-    }
-}
-
-QString countsText(const BatchCounts &counts)
-{
-    QStringList parts;
-    const auto add = [&](qsizetype count, const char16_t *words) {
-        if (count > 0)
-            parts.append(text(query_texts::CountOf).arg(text(words), QString::number(count)));
-    };
-    add(counts.written, query_texts::ResultWritten);
-    add(counts.noRecord, query_texts::ResultNoRecord);
-    add(counts.notAccount, query_texts::ResultNotAccount);
-    add(counts.notWritten, query_texts::ResultNotWritten);
-    return text(query_texts::CountsHead).arg(counts.entries) +
-           parts.join(text(query_texts::CountsSeparator));
-}
-
-QString detailsText(const QList<EntryOutcome> &rows)
-{
-    QStringList lines;
-    for (const EntryOutcome::Result result :
-         {EntryOutcome::Result::NoRecord, EntryOutcome::Result::NotWritten}) {
-        bool headed = false;
-        for (const EntryOutcome &row : rows) {
-            if (row.result != result)
-                continue;
-            if (!headed) {
-                lines.append(text(query_texts::DetailsHeading).arg(resultText(result)));
-                headed = true;
-            }
-            const QString number = QString::number(row.lineNumber);
-            lines.append(row.reason.isEmpty()
-                             ? text(query_texts::DetailsEntry).arg(number, row.entry)
-                             : text(query_texts::DetailsEntryWhy)
-                                   .arg(number, row.entry,
-                                        text(query_texts::SaveFailed).arg(row.path, row.reason)));
-        }
-    }
-    return lines.join(u'\n');
-}
-
-QString noRecordEntriesText(const QList<EntryOutcome> &rows)
-{
-    QString column;
-    for (const EntryOutcome &row : rows) {
-        if (row.result == EntryOutcome::Result::NoRecord)
-            column += row.entry + u"\r\n"_qs;
-    }
-    return column;
-}
-
 QByteArray reportCsv(const QList<EntryOutcome> &rows)
 {
-    QString csv;
-    csv += QChar(0xFEFF);
-    csv += text(query_texts::ReportHeader) + u"\r\n"_qs;
+    // The rows are gathered as text in chunks of about this many characters, each added to the
+    // bytes as UTF-8 at once: no allocation per cell, and the text never held whole beside them.
+    constexpr qsizetype Chunk = 1 << 16;
+    QString chunk;
+    chunk.reserve(Chunk + 1024);
+    QByteArray csv;
+    csv.reserve(rows.size() * 80 + 256);
+    const auto flush = [&] {
+        csv += chunk.toUtf8();
+        chunk.resize(0);
+    };
+    chunk += QChar(0xFEFF);
+    chunk += text(query_texts::ReportHeader) + u"\r\n"_qs;
+    // Each result's words, made once.
+    const EntryOutcome::Result kinds[] = {
+        EntryOutcome::Result::Written, EntryOutcome::Result::NoRecord,
+        EntryOutcome::Result::NotNumber, EntryOutcome::Result::NoMarker,
+        EntryOutcome::Result::NotWritten};
+    QString results[std::size(kinds)];
+    for (const EntryOutcome::Result kind : kinds)
+        results[size_t(kind)] = resultText(kind);
     for (const EntryOutcome &row : rows) {
-        const bool account = isAccount(row.result);
-        const QStringList cells{
-            QString::number(row.lineNumber),
-            row.entry,
-            resultText(row.result),
-            explanationText(row),
-            account ? QString::number(row.lines) : QString(),
-            row.keptLine >= 0 ? QString::number(row.keptLine) : QString(),
-            row.path,
-        };
-        for (qsizetype c = 0; c < cells.size(); ++c) {
-            if (c > 0)
-                csv += u',';
-            csv += csvCell(cells[c]);
-        }
-        csv += u"\r\n"_qs;
+        appendCount(chunk, row.lineNumber);
+        chunk += u',';
+        appendCell(chunk, row.entry);
+        chunk += u',';
+        appendCell(chunk, results[size_t(row.result)]);
+        chunk += u',';
+        if (row.result != EntryOutcome::Result::Written &&
+            row.result != EntryOutcome::Result::NoRecord)
+            appendCell(chunk, explanationText(row));
+        chunk += u',';
+        if (isAccount(row.result))
+            appendCount(chunk, row.lines);
+        chunk += u',';
+        if (row.keptLine >= 0)
+            appendCount(chunk, row.keptLine);
+        chunk += u',';
+        appendCell(chunk, row.path);
+        chunk += u"\r\n"_qs;
+        // A chunk ends between rows, so that no surrogate pair is cut.
+        if (chunk.size() >= Chunk)
+            flush();
     }
-    return csv.toUtf8();
+    flush();
+    return csv;
+}
+
+std::optional<ReportFormat> reportFormatOf(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix();
+    if (suffix.compare(u"xlsx", Qt::CaseInsensitive) == 0)
+        return ReportFormat::Xlsx;
+    if (suffix.compare(u"csv", Qt::CaseInsensitive) == 0)
+        return ReportFormat::Csv;
+    return std::nullopt;
 }
 
 QString reportFileName(const QDateTime &time)
@@ -190,27 +146,34 @@ QString reportFileName(const QDateTime &time)
         .arg(time.toString(u"yyyyMMdd"_qs), time.toString(u"HHmmss"_qs));
 }
 
-QString saveReport(const QString &path, const QList<EntryOutcome> &rows)
+QString saveReport(const QString &path, const QList<EntryOutcome> &rows, const QDateTime &created)
 {
+    const QString shown = QDir::toNativeSeparators(path);
+    QByteArray bytes;
+    if (reportFormatOf(path) == ReportFormat::Xlsx) {
+        // The workbook is made beside the report, then saved as every file is; a folder that
+        // could not take the report is told as the check before a batch tells it.
+        if (const QString problem = savePathProblem(path); !problem.isEmpty())
+            return text(query_texts::ReportNotSaved).arg(shown, problem);
+        const WorkbookBytes workbook =
+            reportWorkbook(rows, QFileInfo(path).absolutePath(), created);
+        if (!workbook.error.isEmpty())
+            return text(query_texts::ReportNotSaved).arg(shown, workbook.error);
+        bytes = workbook.bytes;
+    } else {
+        bytes = reportCsv(rows);
+    }
     // Through the store, as the pictures are: atomic, durable, a replaced report's permissions
     // and a link at its path kept.
-    if (const SaveResult saved = saveFile(path, reportCsv(rows)); !saved)
-        return text(query_texts::ReportNotSaved).arg(QDir::toNativeSeparators(path), saved.error);
+    if (const SaveResult saved = saveFile(path, bytes); !saved)
+        return text(query_texts::ReportNotSaved).arg(shown, saved.error);
     return {};
 }
 
 QString reportPathProblem(const QString &path)
 {
-    const QFileInfo info(path);
-    if (!QFileInfo(info.absolutePath()).isDir())
-        return text(query_texts::ReportFolderMissing).arg(QDir::toNativeSeparators(path));
-    // A trial save that is never committed: it meets what the real one would (a folder in the
-    // way, a read-only file, a folder that takes no new file) and leaves nothing behind.
-    QSaveFile trial(path);
-    if (!trial.open(QIODevice::WriteOnly))
-        return text(query_texts::ReportNotSaved)
-            .arg(QDir::toNativeSeparators(path), trial.errorString());
-    trial.cancelWriting();
+    if (const QString problem = savePathProblem(path); !problem.isEmpty())
+        return text(query_texts::ReportNotSaved).arg(QDir::toNativeSeparators(path), problem);
     return {};
 }
 

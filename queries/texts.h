@@ -61,10 +61,17 @@ inline constexpr char16_t DetailsEntryWhy[] = u"第 %1 行：%2（%3）";
 
 // The report's header row and its default name (%1 the date, %2 the time).
 inline constexpr char16_t ReportHeader[] = u"行号,户号,结果,说明,记录数,截图记录行,截图";
-inline constexpr char16_t ReportName[] = u"批量导出报告-%1-%2.csv";
+inline constexpr char16_t ReportName[] = u"批量导出报告-%1-%2.xlsx";
+// The workbook's sheets and title.
+inline constexpr char16_t ReportSheet[] = u"报告";
+inline constexpr char16_t NoRecordSheet[] = u"未找到记录";
+inline constexpr char16_t WorkbookTitle[] = u"批量导出报告";
+// Why the workbook could not be made: the library's reason.
+inline constexpr char16_t WorkbookFailed[] = u"无法生成工作簿：%1";
+inline constexpr char16_t WorkbookNotMade[] = u"无法在报告所在的文件夹中创建临时文件";
+inline constexpr char16_t WorkbookFolderName[] =
+    u"报告所在文件夹的路径含有系统代码页以外的字符，无法生成工作簿（可改存为 .csv）";
 // The report could not be saved: its path, the reason.
 inline constexpr char16_t ReportNotSaved[] = u"报告未能保存到 %1：%2";
-// The report's folder is missing: the report's path.
-inline constexpr char16_t ReportFolderMissing[] = u"报告未能保存到 %1：文件夹不存在";
 
 } // namespace velmora::query_texts

@@ -5,12 +5,14 @@ VELMORA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 VELMORA_BUILD="$VELMORA_ROOT/build"
 
 # Debian packages: the build, Qt's own Chinese translation the programs carry, the Song-style
-# face the pictures are drawn in, and the X server the window's tests run in.
+# face the pictures are drawn in, the X server the window's tests run in, and openpyxl, which
+# the tests read the report's workbook with.
 VELMORA_PACKAGES=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev libturbojpeg0-dev qt6-translations-l10n libzip-dev
+    qt6-base-dev libturbojpeg0-dev qt6-translations-l10n libzip-dev libxlsxwriter-dev
     fonts-arphic-gbsn00lp
     xvfb xauth
+    python3-openpyxl
 )
 
 velmora_install_missing() {

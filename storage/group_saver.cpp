@@ -1,5 +1,6 @@
 #include "storage/group_saver.h"
 
+#include "storage/save_file.h"
 #include "storage/save_run.h"
 #include "storage/system_calls.h"
 #include "storage/texts.h"
@@ -27,25 +28,6 @@ constexpr int NameAttempts = 16;
 QString folderOf(const QString &path)
 {
     return QFileInfo(path).path();
-}
-
-// Links followed before a chain counts as a loop, as the system's own bound.
-constexpr int LinkHops = 40;
-
-// The file a save to path writes: path itself, or where a symbolic link at path leads, through a
-// chain of them, so that the user's link stays and the file it names is replaced (or made, when
-// the link dangles). The empty text, and *error set, for a chain that does not end.
-QString writtenPath(const QString &path, QString *error)
-{
-    QString current = path;
-    for (int hop = 0; hop < LinkHops; ++hop) {
-        const QFileInfo info(current);
-        if (!info.isSymbolicLink())
-            return current;
-        current = info.symLinkTarget();
-    }
-    *error = QString::fromUtf16(storage_texts::LinkLoop);
-    return {};
 }
 
 using Clock = std::chrono::steady_clock;
@@ -274,6 +256,21 @@ void syncFolders(Round &round)
 }
 
 } // namespace
+
+QString writtenPath(const QString &path, QString *error)
+{
+    // Links followed before a chain counts as a loop, as the system's own bound.
+    constexpr int LinkHops = 40;
+    QString current = path;
+    for (int hop = 0; hop < LinkHops; ++hop) {
+        const QFileInfo info(current);
+        if (!info.isSymbolicLink())
+            return current;
+        current = info.symLinkTarget();
+    }
+    *error = QString::fromUtf16(storage_texts::LinkLoop);
+    return {};
+}
 
 GroupSaver::GroupSaver(Reporter report, Sync sync) : m_report(std::move(report)), m_sync(sync)
 {

@@ -21,4 +21,16 @@ struct SaveResult
 // alone, without the path, which the caller names. Thread-safe.
 SaveResult saveFile(const QString &path, const QByteArray &bytes);
 
+// Why a save to path would fail before it starts, asked of the system without writing anything:
+// the folder missing or not a folder, path (or where its link leads) a folder, a chain of links
+// that does not end, a folder that takes no new file, a file that refuses to be replaced. The
+// reason alone, without the path; empty when nothing is in the way. A save may still fail later
+// (a full disk, a file held by another program too long).
+QString savePathProblem(const QString &path);
+
+// The file a save to path writes: path itself, or where a symbolic link at path leads, through a
+// chain of them, so that the user's link stays and the file it names is replaced (or made, when
+// the link dangles). The empty text, and *error set, for a chain that does not end.
+QString writtenPath(const QString &path, QString *error);
+
 } // namespace velmora

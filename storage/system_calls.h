@@ -54,6 +54,17 @@ Replaced replaceFile(const QString &from, const QString &to);
 // leave the old file in place, whole.
 QString syncFolder(const QString &folder, bool *flushed = nullptr);
 
+// Whether a new file could be made in folder and renamed to target (a file in it, which may not
+// exist), asked of the system without making one: write and search permission on the folder on
+// POSIX (for the process's effective user; a read-only file system refuses too); on Windows the
+// right to add a file when the folder is opened, and a target that is not read-only.
+QString mayReplaceIn(const QString &folder, const QString &target);
+
+// The path as the C library's narrow calls (fopen, open) take it: the file name encoding on
+// POSIX; on Windows the system's code page, through the folder's short name where the long one
+// holds a character that code page lacks. Empty when it cannot be named so.
+QByteArray narrowPath(const QString &path);
+
 // Removes the file at path; true when it is gone.
 bool removeFile(const QString &path);
 

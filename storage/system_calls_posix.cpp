@@ -135,6 +135,19 @@ QString syncFolder(const QString &folder, bool *flushed)
     return reason;
 }
 
+QString mayReplaceIn(const QString &folder, const QString &)
+{
+    // A rename replaces a file whatever its own permissions: the folder's alone count.
+    if (::faccessat(AT_FDCWD, native(folder).constData(), W_OK | X_OK, AT_EACCESS) != 0)
+        return errnoText(errno);
+    return {};
+}
+
+QByteArray narrowPath(const QString &path)
+{
+    return native(path);
+}
+
 bool removeFile(const QString &path)
 {
     return ::unlink(native(path).constData()) == 0 || errno == ENOENT;

@@ -152,6 +152,40 @@ QString syncFolder(const QString &folder, bool *flushed)
     return reason;
 }
 
+QString mayReplaceIn(const QString &folder, const QString &target)
+{
+    // A read-only file refuses to be replaced (replaceFile fails on it at once).
+    const DWORD attributes = GetFileAttributesW(native(target).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        return errorText(ERROR_ACCESS_DENIED);
+    // The access check is made when the handle is opened: asking for the right to add a file
+    // meets the folder's permissions, and nothing is made.
+    const HANDLE handle = CreateFileW(native(folder).c_str(), FILE_ADD_FILE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return lastError();
+    CloseHandle(handle);
+    return {};
+}
+
+QByteArray narrowPath(const QString &path)
+{
+    const auto narrow = [](const QString &name) -> QByteArray {
+        const QByteArray bytes = name.toLocal8Bit();
+        return QString::fromLocal8Bit(bytes) == name ? bytes : QByteArray();
+    };
+    const QString plain = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    if (const QByteArray bytes = narrow(plain); !bytes.isEmpty())
+        return bytes;
+    const std::wstring wide = plain.toStdWString();
+    std::wstring shortName(MAX_PATH, L'\0');
+    const DWORD length = GetShortPathNameW(wide.c_str(), shortName.data(), DWORD(shortName.size()));
+    if (length == 0 || length >= shortName.size())
+        return {};
+    return narrow(QString::fromWCharArray(shortName.data(), int(length)));
+}
+
 bool removeFile(const QString &path)
 {
     return DeleteFileW(native(path).c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;

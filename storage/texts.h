@@ -17,6 +17,10 @@ inline constexpr char16_t HeldTooLong[] =
 inline constexpr char16_t FolderSyncFailed[] = u"文件夹写入磁盘失败：%1";
 inline constexpr char16_t TemporaryNamesTaken[] = u"临时文件名都已被占用";
 inline constexpr char16_t SaveAbandoned[] = u"保存在写入之前中断";
+// Why a save could not start (savePathProblem).
+inline constexpr char16_t FolderMissing[] = u"文件夹不存在";
+inline constexpr char16_t FolderNotFolder[] = u"所在的文件夹是一个文件";
+inline constexpr char16_t PathIsFolder[] = u"该路径是一个文件夹";
 inline constexpr char16_t LinkLoop[] = u"符号链接层层相指，找不到要写入的文件";
 
 } // namespace velmora::storage_texts

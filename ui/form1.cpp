@@ -461,11 +461,16 @@ void Form1::saveReportAs(const QList<EntryOutcome> &entries)
 {
     const QString suggested =
         QDir(outputDirectory()).filePath(reportFileName(QDateTime::currentDateTime()));
-    const QString path =
-        QFileDialog::getSaveFileName(this, QString::fromUtf16(ui_texts::SaveReportTitle), suggested,
-                                     QString::fromUtf16(ui_texts::ReportFilter));
+    // The workbook first, and the default; a name with neither suffix gets the chosen type's.
+    const QString workbook = QString::fromUtf16(ui_texts::ReportFilterXlsx);
+    QString chosen = workbook;
+    QString path = QFileDialog::getSaveFileName(
+        this, QString::fromUtf16(ui_texts::SaveReportTitle), suggested,
+        workbook + u";;"_qs + QString::fromUtf16(ui_texts::ReportFilterCsv), &chosen);
     if (path.isEmpty())
         return;
+    if (!reportFormatOf(path))
+        path += chosen == workbook ? u".xlsx"_qs : u".csv"_qs;
     if (const QString failed = saveReport(path, entries); !failed.isEmpty())
         showMessage(failed);
 }

@@ -38,7 +38,9 @@ inline constexpr char16_t DropUnreadable[] = u"用户编号列表无法读取：
 inline constexpr char16_t CopyNoRecord[] = u"复制未找到的户号";
 inline constexpr char16_t SaveReport[] = u"保存报告…";
 inline constexpr char16_t SaveReportTitle[] = u"保存报告";
-inline constexpr char16_t ReportFilter[] = u"CSV 文件 (*.csv)";
+// The report's two types, the workbook first.
+inline constexpr char16_t ReportFilterXlsx[] = u"Excel 工作簿 (*.xlsx)";
+inline constexpr char16_t ReportFilterCsv[] = u"CSV 文件 (*.csv)";
 // Qt's own words that its simplified-Chinese translation leaves in English: the message box's
 // button that shows or hides its detailed text.
 inline constexpr char16_t ShowDetails[] = u"显示详细信息…";

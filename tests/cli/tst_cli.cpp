@@ -1,6 +1,7 @@
 // velmora-cli as a script sees it: exit statuses, standard output and the files it leaves.
 #include "cli_runner.h"
 #include "tests/support/csv_reader.h"
+#include "tests/support/workbook_reader.h"
 #include "tests/support/files.h"
 
 #include <QDir>
@@ -63,6 +64,7 @@ private slots:
     void report_data();
     void report();
     void reportOfTheExamples();
+    void reportPathsAbsoluteWithRelativeOut();
     void missingOutputFolderIsMade_data();
     void missingOutputFolderIsMade();
     void longRecordText();
@@ -242,7 +244,8 @@ void TestCli::batch_data()
                                                    "0308001\r\n")
                                      << false << u"out"_qs << 0 << u"执行完成，共找到1条/共3条！"_qs
                                      << QStringList{u"0308001.jpg"_qs} << 2;
-    QTest::newRow("nothing found") << QByteArray("0308999\r\n") << true << u"out"_qs << 0
+    // Ran through its list and wrote nothing: 1, as --help says, with the summary all the same.
+    QTest::newRow("nothing found") << QByteArray("0308999\r\n") << true << u"out"_qs << 1
                                    << u"执行完成，共找到0条/共3条！"_qs << QStringList() << 2;
     QTest::newRow("list without 0308")
         << QByteArray("1234\r\n") << true << u"out"_qs << 1 << QString() << QStringList() << 2;
@@ -288,6 +291,26 @@ void TestCli::batch()
     }
 }
 
+namespace {
+
+// The first sheet's cells as text, as the CSV reader gives them.
+std::optional<QList<QStringList>> workbookRows(const QString &path)
+{
+    const std::optional<velmora::test::Workbook> book = velmora::test::readWorkbook(path);
+    if (!book || book->sheets.isEmpty())
+        return std::nullopt;
+    QList<QStringList> rows;
+    for (const QList<velmora::test::WorkbookCell> &cells : book->sheets.first().rows) {
+        QStringList row;
+        for (const velmora::test::WorkbookCell &cell : cells)
+            row.append(cell.value);
+        rows.append(row);
+    }
+    return rows;
+}
+
+} // namespace
+
 void TestCli::report_data()
 {
     QTest::addColumn<QByteArray>("list");
@@ -311,7 +334,15 @@ void TestCli::report_data()
         << column << u"none/r.csv"_qs << QStringList() << 2 << QStringList()
         << u"报告未能保存到 @：文件夹不存在\n"_qs;
     QTest::newRow("report path is a folder")
-        << column << u"out"_qs << QStringList() << 2 << QStringList() << u"报告未能保存到 @："_qs;
+        << column << u"out/r.xlsx"_qs << QStringList{u"r.xlsx"_qs} << 2 << QStringList()
+        << u"报告未能保存到 @：该路径是一个文件夹\n"_qs;
+    QTest::newRow("a workbook") << column << u"报告.xlsx"_qs << QStringList() << 0
+                                << QStringList{u"不是户号"_qs, u"已导出"_qs, u"已导出"_qs,
+                                               u"未找到记录"_qs}
+                                << u"列表共 4 项：已导出 2，未找到记录 1，不是户号 1\n"_qs;
+    QTest::newRow("neither a workbook nor a CSV")
+        << column << u"r.txt"_qs << QStringList() << 2 << QStringList()
+        << u"--report 的文件名须以 .xlsx（工作簿）或 .csv 结尾，而不是“@”。"_qs;
     QTest::newRow("refused batch writes no report")
         << QByteArray("1234\r\n") << u"r.csv"_qs << QStringList() << 1 << QStringList()
         << u"未执行："_qs;
@@ -325,8 +356,11 @@ void TestCli::report()
     QFETCH(int, exitCode);
     QFETCH(QStringList, results);
     QFETCH(QString, errHolds);
+    const bool workbook = report.endsWith(u".xlsx");
     if (!results.isEmpty() && !velmora::test::haveCsvReader())
         QSKIP("python3 is not installed here");
+    if (!results.isEmpty() && workbook && velmora::test::workbookPython().isEmpty())
+        QSKIP("openpyxl (python3-openpyxl) is not installed here");
     QVERIFY(writeBytes(path(u"list.txt"_qs), list));
     for (const QString &name : inWay)
         QVERIFY(QDir(m_out).mkdir(name));
@@ -335,7 +369,9 @@ void TestCli::report()
                             u"--report"_qs, path(report), path(u"list.txt"_qs)});
 
     QCOMPARE(run.exitCode, exitCode);
-    const QString reportPath = QDir::toNativeSeparators(path(report));
+    const QString reportPath = exitCode == 2 && !report.contains(u'/')
+                                   ? path(report)
+                                   : QDir::toNativeSeparators(path(report));
     QVERIFY2(run.err.contains(errHolds.replace(u'@', reportPath)), qPrintable(run.err));
     if (results.isEmpty()) {
         QVERIFY(!QFileInfo(path(report)).isFile());
@@ -346,7 +382,8 @@ void TestCli::report()
     }
     // Standard output as without a report.
     QCOMPARE(run.out, u"执行完成，共找到2条/共3条！\n"_qs);
-    const std::optional<QList<QStringList>> rows = velmora::test::readCsv(path(report));
+    const std::optional<QList<QStringList>> rows =
+        workbook ? workbookRows(path(report)) : velmora::test::readCsv(path(report));
     QVERIFY(rows);
     QCOMPARE(rows->size(), results.size() + 1);
     QCOMPARE(rows->first().join(u','), u"行号,户号,结果,说明,记录数,截图记录行,截图"_qs);
@@ -403,6 +440,24 @@ void TestCli::reportOfTheExamples()
         u"10,03082922,已导出,,2,40"_qs,
     };
     QCOMPARE(read, expected);
+}
+
+// The report names each picture by its absolute path, also when --out is relative.
+void TestCli::reportPathsAbsoluteWithRelativeOut()
+{
+    if (!velmora::test::haveCsvReader())
+        QSKIP("needs python3");
+    QVERIFY(writeBytes(path(u"list.txt"_qs), "0308001\r\n"));
+    QProcess process;
+    process.setWorkingDirectory(m_tmp->path());
+    velmora::test::startCli(process, {u"batch"_qs, u"--records"_qs, m_records, u"--out"_qs,
+                                      u"out"_qs, u"--report"_qs, u"r.csv"_qs, u"list.txt"_qs});
+    process.closeWriteChannel();
+    const Run run = velmora::test::finish(process);
+    QCOMPARE(run.exitCode, 0);
+    const std::optional<QList<QStringList>> rows = velmora::test::readCsv(path(u"r.csv"_qs));
+    QVERIFY(rows && rows->size() == 2 && rows->at(1).size() == 7);
+    QCOMPARE(rows->at(1)[6], QDir::toNativeSeparators(QDir(m_out).filePath(u"0308001.jpg"_qs)));
 }
 
 void TestCli::missingOutputFolderIsMade_data()

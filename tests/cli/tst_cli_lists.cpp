@@ -129,6 +129,9 @@ void TestCliLists::badLists_data()
     QTest::newRow("missing column by number")
         << QByteArray("a,0308001\r\n") << u"a.csv"_qs << QStringList{u"--column"_qs, u"3"_qs}
         << u"表中没有第 3 列（最多 2 列）"_qs;
+    QTest::newRow("column 0") << QByteArray("a,0308001\r\n") << u"a.csv"_qs
+                              << QStringList{u"--column"_qs, u"0"_qs}
+                              << u"没有第 0 列：列从 1 数起"_qs;
     QTest::newRow("table without an account column")
         << QByteArray("a,b\r\n1,2\r\n") << u"a.csv"_qs << QStringList() << u"找不到用户编号列"_qs;
 }

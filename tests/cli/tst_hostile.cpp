@@ -470,11 +470,11 @@ void TestHostile::hostileList_data()
     QTest::newRow("entries that name devices or leave the folder")
         << QByteArray("con0308\r\nNUL.0308\r\n../0308001\r\n0308001/..\r\n..\\0308001\r\n"
                       "/tmp/0308001\r\n")
-        << 0 << qsizetype(0) << QStringList();
+        << 1 << qsizetype(0) << QStringList();
     QTest::newRow("NUL and control characters") << QByteArray("0308001") + '\0' +
                                                        "\r\n\x1b[2J0308002\r\n0308\x07"
                                                        "003\r\n"
-                                                << 0 << qsizetype(0) << QStringList();
+                                                << 1 << qsizetype(0) << QStringList();
     QTest::newRow("undecodable UTF-8") << QByteArray("\xff"
                                                      "0308001\r\n0308\xc3\x28"
                                                      "002\r\n0308003\r\n")
@@ -482,7 +482,7 @@ void TestHostile::hostileList_data()
     QTest::newRow("only CRs") << QByteArray(5000, '\r') << 1 << qsizetype(0) << QStringList();
     // A lone CR cuts nothing: one entry, which is no number text.
     QTest::newRow("entries ended by lone CRs")
-        << QByteArray("0308001\r0308003\r") << 0 << qsizetype(0) << QStringList();
+        << QByteArray("0308001\r0308003\r") << 1 << qsizetype(0) << QStringList();
 }
 
 void TestHostile::hostileList()
@@ -498,7 +498,10 @@ void TestHostile::hostileList()
                                common() + QStringList{u"-"_qs},
                            list, memoryCap());
     QCOMPARE(run.exitCode, exitCode);
-    QCOMPARE(run.out, exitCode == 0 ? summary(found, 3) : QString());
+    // A batch that ran prints its summary, and exits 1 when it found nothing; a refused one
+    // (a list without 0308) prints none.
+    const bool ran = exitCode == 0 || !run.err.startsWith(u"未执行"_qs);
+    QCOMPARE(run.out, ran ? summary(found, 3) : QString());
     QVERIFY2(!holdsControl(run.err), qPrintable(run.err));
     QStringList expected = before;
     for (const QString &picture : pictures)

@@ -6,6 +6,8 @@
 #include "records/cp936.h"
 #include "tests/support/cp936_encoder.h"
 #include "tests/support/files.h"
+#include "tests/support/peak_memory.h"
+#include "tests/support/workbooks.h"
 
 #include <zip.h>
 
@@ -18,7 +20,10 @@ using namespace velmora;
 
 namespace {
 
+using velmora::test::Parts;
 using velmora::test::utf16;
+using velmora::test::workbookParts;
+using velmora::test::zipOf;
 
 QByteArray cp936(const QString &text)
 {
@@ -31,7 +36,7 @@ QString cellsOf(const TableScan &scan)
     QStringList cells;
     QString error;
     const bool read = scan(
-        [&](qsizetype row, qsizetype column, const QString &cell) {
+        [&](qsizetype row, qsizetype column, QStringView cell) {
             cells.append(u"%1:%2=%3"_qs.arg(row).arg(column).arg(cell));
             return true;
         },
@@ -45,77 +50,6 @@ TableScan delimited(const QString &text)
         scanDelimitedText(text, sink);
         return true;
     };
-}
-
-// The parts a workbook of one sheet needs, its sheet's data as given; parts may be replaced or
-// added. Packed with libzip's writer, the way the tests make damaged and outsized workbooks.
-using Parts = std::map<QString, QByteArray>;
-
-Parts workbookParts(const QByteArray &sheetData, const QByteArray &sharedStrings = {},
-                    const QByteArray &numFmts = {}, const QByteArray &cellXfs = {})
-{
-    Parts parts;
-    parts[u"[Content_Types].xml"_qs] = "<Types/>";
-    parts[u"xl/workbook.xml"_qs] =
-        "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
-        "<sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
-    parts[u"xl/_rels/workbook.xml.rels"_qs] =
-        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-        "relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
-        "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-        "relationships/sharedStrings\" Target=\"/xl/sharedStrings.xml\"/>"
-        "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-        "relationships/styles\" Target=\"styles.xml\"/></Relationships>";
-    parts[u"xl/worksheets/sheet1.xml"_qs] =
-        "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-        "<sheetData>" +
-        sheetData + "</sheetData></worksheet>";
-    if (!sharedStrings.isEmpty())
-        parts[u"xl/sharedStrings.xml"_qs] =
-            "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">" +
-            sharedStrings + "</sst>";
-    parts[u"xl/styles.xml"_qs] =
-        "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-        "<numFmts>" +
-        numFmts + "</numFmts><cellXfs><xf numFmtId=\"0\"/>" + cellXfs + "</cellXfs></styleSheet>";
-    return parts;
-}
-
-// Packs the parts in their order, deflated, or stored as they are (ZIP_CM_STORE); empty when
-// libzip fails.
-QByteArray zipOf(const Parts &parts, zip_int32_t method = ZIP_CM_DEFLATE)
-{
-    zip_source_t *target = zip_source_buffer_create(nullptr, 0, 0, nullptr);
-    if (!target)
-        return {};
-    zip_source_keep(target); // the packed bytes are read from it after zip_close()
-    zip_t *zip = zip_open_from_source(target, ZIP_TRUNCATE, nullptr);
-    bool added = zip != nullptr;
-    for (auto part = parts.cbegin(); added && part != parts.cend(); ++part) {
-        zip_source_t *content =
-            zip_source_buffer(zip, part->second.constData(), zip_uint64_t(part->second.size()), 0);
-        const zip_int64_t index =
-            content ? zip_file_add(zip, part->first.toUtf8().constData(), content, ZIP_FL_ENC_UTF_8)
-                    : -1;
-        if (index < 0)
-            zip_source_free(content);
-        added = index >= 0 && zip_set_file_compression(zip, zip_uint64_t(index), method, 0) == 0;
-    }
-    QByteArray bytes;
-    zip_stat_t stat;
-    if (added && zip_close(zip) == 0 && zip_source_stat(target, &stat) == 0 &&
-        zip_source_open(target) == 0) {
-        bytes.resize(qsizetype(stat.size));
-        if (zip_source_read(target, bytes.data(), stat.size) != zip_int64_t(stat.size))
-            bytes.clear();
-        zip_source_close(target);
-    } else if (zip) {
-        zip_discard(zip);
-    }
-    zip_source_free(target);
-    return bytes;
 }
 
 // An entry unpacked a few bytes at a time; "error" when a read fails.
@@ -163,6 +97,8 @@ private slots:
     void badWorkbooks();
     void zipArchive_data();
     void zipArchive();
+    void oddLists_data();
+    void oddLists();
     void millionRows();
 };
 
@@ -276,7 +212,15 @@ void TestLists::accountColumn_data()
         << table << u"户名"_qs << qsizetype(-1) << u"表头（第 1 行）中没有“户名”这一列"_qs;
     QTest::newRow("number beyond the widest row")
         << table << u"4"_qs << qsizetype(-1) << u"表中没有第 4 列（最多 3 列）"_qs;
-    QTest::newRow("number 0") << table << u"0"_qs << qsizetype(-1) << u"表中没有第 0 列"_qs;
+    QTest::newRow("number 0: columns count from 1")
+        << table << u"0"_qs << qsizetype(-1) << u"没有第 0 列：列从 1 数起"_qs;
+    // The header row is never among the cells the rule judges.
+    QTest::newRow("one account under an unknown header")
+        << u"客户编号\r\n03081659"_qs << QString() << qsizetype(0) << u"客户编号\r\n03081659"_qs;
+    QTest::newRow("accounts only in the header row are no column")
+        << u"0308001,0308002\r\nx,y"_qs << QString() << qsizetype(-1) << u"找不到用户编号列"_qs;
+    QTest::newRow("=\"...\" cells are the text inside")
+        << u"名,号\r\n张,=\"03081659\"\r\n"_qs << QString() << qsizetype(1) << u"号\r\n03081659"_qs;
     // Line k stays row k: short rows give empty lines, a cell's line break a visible mark.
     QTest::newRow("short rows and a cell with line breaks keep the numbering")
         << u"户号,x\r\n0308001\r\n\"0308002\r\n0308003\",y\r\n,z\r\n0308004"_qs << QString()
@@ -316,8 +260,12 @@ void TestLists::listKinds_data()
     QTest::newRow("code page 936 .csv with a Chinese header")
         << csv << u"名单.CSV"_qs << QString() << u"户号\r\n0308001"_qs
         << u"第 2 列（B 列，第 1 行为“户号”）"_qs;
-    QTest::newRow(".tsv") << QByteArray("x\t0308001\n") << u"a.tsv"_qs << QString() << u"0308001"_qs
-                          << u"第 2 列（B 列，第 1 行为“0308001”）"_qs;
+    QTest::newRow(".tsv") << QByteArray("x\ty\n1\t0308001\n") << u"a.tsv"_qs << QString()
+                          << u"y\r\n0308001"_qs << u"第 2 列（B 列，第 1 行为“y”）"_qs;
+    // What a spreadsheet's "Unicode text" save writes: UTF-16 with a BOM, tabs, CR LF.
+    QTest::newRow("tab-separated UTF-16 .txt is a table")
+        << utf16(u"户名\t编号\r\n张三\t03081659\r\n"_qs, false) << u"名单.txt"_qs << QString()
+        << u"编号\r\n03081659"_qs << u"第 2 列（B 列，第 1 行为“编号”）"_qs;
     QTest::newRow("tab-separated .txt with a column")
         << QByteArray("0308009\t0308001\r\n") << u"a.txt"_qs << u"2"_qs << u"0308001"_qs
         << u"第 2 列（B 列，第 1 行为“0308001”）"_qs;
@@ -338,7 +286,7 @@ void TestLists::listKinds()
     QVERIFY2(read.ok, qPrintable(read.error));
     QCOMPARE(read.text, text);
     QCOMPARE(read.table, !taken.isEmpty());
-    QCOMPARE(read.column, taken);
+    QCOMPARE(read.columnDescription, taken);
     QCOMPARE(read.columnByRule, read.table && column.isEmpty());
 }
 
@@ -484,7 +432,12 @@ void TestLists::badWorkbooks_data()
         << u"不是有效的 .xlsx 文件（缺少 xl/workbook.xml）"_qs;
     QTest::newRow("broken sheet XML")
         << zipOf(brokenSheet) << u"a.xlsx"_qs << QString() << normal
-        << u"不是有效的 .xlsx 文件（xl/worksheets/sheet1.xml 第 1 行"_qs;
+        << u"不是有效的 .xlsx 文件（xl/worksheets/sheet1.xml 第 1 行：XML 格式有误）"_qs;
+    Parts cutSheet = workbookParts("<row><c><v>1</v></c></row>");
+    cutSheet[u"xl/worksheets/sheet1.xml"_qs].chop(20);
+    QTest::newRow("sheet XML cut short")
+        << zipOf(cutSheet) << u"a.xlsx"_qs << QString() << normal
+        << u"不是有效的 .xlsx 文件（xl/worksheets/sheet1.xml 第 1 行：XML 内容提前结束）"_qs;
     QTest::newRow("missing sheet") << zipOf(workbookParts("")) << u"a.xlsx"_qs << u"名单"_qs
                                    << normal << u"工作簿中没有名为“名单”的工作表（有：Sheet1）"_qs;
     QTest::newRow("a zip by its bytes, whatever its name")
@@ -508,7 +461,7 @@ void TestLists::badWorkbooks_data()
         << u"不是有效的 .xlsx 文件（xl/worksheets/sheet1.xml 中的单元格 XFE1 超出"_qs;
     QTest::newRow("unpacks to more than a hundred times its size")
         << zipOf(bomb) << u"a.xlsx"_qs << QString() << normal
-        << u"解压后的内容超过上限（200 MB，且不超过压缩文件大小的 100 倍）"_qs;
+        << u"解压后的内容超过上限（512 MB，且不超过压缩文件大小的 100 倍）"_qs;
     QTest::newRow("unpacks to more than the bound")
         << zipOf(workbookParts("<row><c><v>1</v></c></row>" + QByteArray(4000, ' ')))
         << u"a.xlsx"_qs << QString() << qint64(3000) << u"解压后的内容超过上限"_qs;
@@ -577,18 +530,61 @@ void TestLists::zipArchive()
     QVERIFY(!ZipArchive::open(bytes.first(bytes.size() - 10)));
 }
 
-// Excel's last row: a sheet of every row is read through, each account on its row's line.
+// The hostile and odd lists (tests/support/workbooks.h): each read as the spreadsheet shows it or
+// refused with its reason, the whole reader within the memory bound: about 8 bytes a character
+// of the text it gives, plus a constant of a few MB.
+void TestLists::oddLists_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("error");
+
+    for (const test::OddList &list : test::oddLists())
+        QTest::newRow(list.name) << list.bytes << list.fileName << list.text << list.error;
+}
+
+void TestLists::oddLists()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, fileName);
+    QFETCH(QString, text);
+    QFETCH(QString, error);
+
+    const bool measured = test::PeakMemoryMeasurable && test::resetPeakMemory();
+    const qint64 before = test::residentMemory();
+    const ListRead read = readAccountList(bytes, fileName, {});
+    if (measured) {
+        constexpr qint64 Constant = 8 * 1024 * 1024;
+        // Refused at the column's bound, the column was made up to it.
+        const qint64 made =
+            error.startsWith(u"用户编号列的文字超过上限"_qs) ? MaxColumnChars : read.text.size();
+        const qint64 grown = test::peakMemory() - before;
+        QVERIFY2(grown <= 8 * made + Constant,
+                 qPrintable(u"%1 bytes for %2 characters"_qs.arg(grown).arg(read.text.size())));
+    }
+    QCOMPARE(read.error.isEmpty(), error.isEmpty());
+    QVERIFY2(read.error.startsWith(error), qPrintable(read.error));
+    QCOMPARE(read.text, text);
+}
+
+// Excel's last row: a sheet of every row, an account and a name in each, written as LibreOffice
+// writes them (over 200 MB unpacked), is read through, each account on its row's line.
 void TestLists::millionRows()
 {
     constexpr int Rows = 1048576;
     QByteArray sheetData =
         "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>户号</t></is></c></row>";
-    sheetData.reserve(Rows * 44);
-    for (int r = 2; r <= Rows; ++r)
-        sheetData += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) +
-                     "\"><v>308" + QByteArray::number(r % 1000) + "</v></c></row>";
+    sheetData.reserve(qsizetype(Rows) * 240);
+    for (int r = 2; r <= Rows; ++r) {
+        const QByteArray n = QByteArray::number(r);
+        sheetData += test::libreOfficeRow(
+            r, "<c r=\"A" + n + "\" s=\"0\" t=\"n\"><v>308" + QByteArray::number(r % 1000) +
+                   "</v></c><c r=\"B" + n + "\" s=\"0\" t=\"inlineStr\"><is><t>张三</t></is></c>");
+    }
+    QVERIFY(sheetData.size() > 200 * 1024 * 1024);
     const QByteArray workbook = zipOf(workbookParts(sheetData));
-    sheetData.clear();
+    sheetData = QByteArray();
 
     const ListRead read = readAccountList(workbook, u"big.xlsx"_qs, {});
     QVERIFY2(read.ok, qPrintable(read.error));

@@ -1,12 +1,18 @@
-// The batch's report and the words made of its rows: the CSV read back by Python's csv module,
-// as a spreadsheet would read it, and the report's path tested before a batch.
+// The batch's report and the words made of its rows: the CSV read back by Python's csv module
+// and the workbook by openpyxl, as a spreadsheet would read them; LibreOffice's reading of the
+// workbook; the report's path tested before a batch.
 #include "queries/batch_report.h"
+#include "queries/report_workbook.h"
 #include "tests/support/csv_reader.h"
 #include "tests/support/files.h"
+#include "tests/support/workbook_reader.h"
 
 #include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 using namespace velmora;
 
@@ -50,6 +56,17 @@ private slots:
     void csvReadBack();
     void csvBytes();
     void words();
+    void workbookReadBack();
+    void workbookPastTheSheetsRows();
+    void workbookLongCell_data();
+    void workbookLongCell();
+    void libreOfficeKeepsLeadingZeros();
+    void displayWidth_data();
+    void displayWidth();
+    void pictureLink_data();
+    void pictureLink();
+    void reportFormat_data();
+    void reportFormat();
     void reportPath_data();
     void reportPath();
 };
@@ -117,19 +134,342 @@ void TestBatchReport::words()
     QCOMPARE(detailsText(written), QString());
     QCOMPARE(noRecordEntriesText(written), QString());
     QCOMPARE(reportFileName(QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7))),
-             u"批量导出报告-20260304-050607.csv"_qs);
+             u"批量导出报告-20260304-050607.xlsx"_qs);
+}
+
+namespace {
+
+// The file a spreadsheet opens for a link of a report in folder.
+QString linkedFile(const QString &folder, const QString &link)
+{
+    return QUrl::fromLocalFile(QDir(folder).absolutePath() + u'/')
+        .resolved(QUrl(link))
+        .toLocalFile();
+}
+
+QStringList cellTexts(const QList<test::WorkbookCell> &cells)
+{
+    QStringList texts;
+    for (const test::WorkbookCell &cell : cells)
+        texts.append(cell.value);
+    return texts;
+}
+
+} // namespace
+
+void TestBatchReport::workbookReadBack()
+{
+    if (test::workbookPython().isEmpty())
+        QSKIP("openpyxl (python3-openpyxl) is not installed here");
+    // Pictures in the report's folder, below it (in a folder of Chinese, blank and '#' in its
+    // name), and outside it; one not written, whose path stays text.
+    QTemporaryDir tmp;
+    const QString folder = tmp.filePath(u"报告"_qs);
+    const QString below = folder + u"/截图 #1/0308001.jpg"_qs;
+    const QString beside = folder + u"/0308002.jpg"_qs;
+    const QString outside = tmp.filePath(u"别处 %20/0308003.jpg"_qs);
+    for (const QString &picture : {below, beside, outside}) {
+        QVERIFY(QDir().mkpath(QFileInfo(picture).path()));
+        QVERIFY(test::writeBytes(picture, "jpeg"));
+    }
+    const auto native = [](const QString &path) { return QDir::toNativeSeparators(path); };
+    const QList<EntryOutcome> rows{
+        row(1, u"用户编号"_qs, Result::NotNumber),
+        row(2, u"0308001"_qs, Result::Written, 3, 17, native(below)),
+        row(3, u"03081659"_qs, Result::NoRecord),
+        row(4, u"0308002"_qs, Result::Written, 1, 0, native(beside)),
+        row(5, u"=HYPERLINK(\"http://x\",\"y\")"_qs, Result::NotNumber),
+        row(6, u"0308003"_qs, Result::Written, 2, 5, native(outside)),
+        row(7, u"0308004"_qs, Result::NotWritten, 1, 4, native(folder + u"/0308004.jpg"_qs),
+            u"=拒绝访问。"_qs),
+        row(8, u"+0308005"_qs, Result::NoRecord),
+        row(9, u"1234"_qs, Result::NoMarker),
+        row(10, u"-0308\t6"_qs, Result::NoRecord),
+    };
+    const QDateTime created(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC);
+    const QString path = folder + u"/r.xlsx"_qs;
+    QCOMPARE(saveReport(path, rows, created), QString());
+    // Nothing but the report is left in its folder.
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{u"0308002.jpg"_qs, u"r.xlsx"_qs}));
+
+    const std::optional<test::Workbook> book = test::readWorkbook(path);
+    QVERIFY(book);
+    QCOMPARE(book->title, u"批量导出报告"_qs);
+    QCOMPARE(book->created, u"2026-03-04T05:06:07"_qs);
+    QCOMPARE(book->application, u"Velmora"_qs);
+    QCOMPARE(book->sheets.size(), 2);
+
+    const test::WorkbookSheet &report = book->sheets[0];
+    QCOMPARE(report.title, u"报告"_qs);
+    QCOMPARE(report.frozen, u"A2"_qs);
+    QCOMPARE(report.autoFilter, u"A1:G11"_qs);
+    QCOMPARE(report.rows.size(), rows.size() + 1);
+    QCOMPARE(cellTexts(report.rows[0]).join(u','),
+             u"行号,户号,结果,说明,记录数,截图记录行,截图"_qs);
+    for (const test::WorkbookCell &cell : report.rows[0])
+        QVERIFY(cell.bold && cell.type == u's');
+    // Each row as the CSV has it, without the CSV's apostrophes, and each cell of its type.
+    const QList<QStringList> expected{
+        {u"1"_qs, u"用户编号"_qs, u"不是户号"_qs, u"不是数字"_qs, {}, {}, {}},
+        {u"2"_qs, u"0308001"_qs, u"已导出"_qs, {}, u"3"_qs, u"17"_qs, native(below)},
+        {u"3"_qs, u"03081659"_qs, u"未找到记录"_qs, {}, u"0"_qs, {}, {}},
+        {u"4"_qs, u"0308002"_qs, u"已导出"_qs, {}, u"1"_qs, u"0"_qs, native(beside)},
+        {u"5"_qs, u"=HYPERLINK(\"http://x\",\"y\")"_qs, u"不是户号"_qs, u"不是数字"_qs, {}, {}, {}},
+        {u"6"_qs, u"0308003"_qs, u"已导出"_qs, {}, u"2"_qs, u"5"_qs, native(outside)},
+        {u"7"_qs, u"0308004"_qs, u"未保存"_qs, u"=拒绝访问。"_qs, u"1"_qs, u"4"_qs,
+         native(folder + u"/0308004.jpg"_qs)},
+        {u"8"_qs, u"+0308005"_qs, u"未找到记录"_qs, {}, u"0"_qs, {}, {}},
+        {u"9"_qs, u"1234"_qs, u"不是户号"_qs, u"不含0308"_qs, {}, {}, {}},
+        {u"10"_qs, u"-0308\t6"_qs, u"未找到记录"_qs, {}, u"0"_qs, {}, {}},
+    };
+    const QString types = u"nsssnns"_qs; // an empty cell reads as 'n'
+    for (qsizetype r = 0; r < expected.size(); ++r) {
+        const QList<test::WorkbookCell> &cells = report.rows[r + 1];
+        QCOMPARE(cellTexts(cells), expected[r]);
+        for (qsizetype c = 0; c < cells.size(); ++c) {
+            const QChar type = cells[c].value.isEmpty() ? u'n' : types[c];
+            QVERIFY2(
+                cells[c].type == type,
+                qPrintable(u"row %1 column %2: %3"_qs.arg(r + 2).arg(c + 1).arg(cells[c].type)));
+        }
+    }
+    // The links: relative within the report's folder, absolute outside it, each to its picture;
+    // none for a picture not written.
+    QStringList links, opened;
+    for (qsizetype r = 1; r < report.rows.size(); ++r) {
+        const QString link = report.rows[r][6].link;
+        if (link.isEmpty())
+            continue;
+        links.append(link.startsWith(u"file:") ? u"absolute"_qs : u"relative"_qs);
+        opened.append(linkedFile(folder, link));
+        QVERIFY2(QFileInfo::exists(opened.last()), qPrintable(link));
+    }
+    QCOMPARE(links, (QStringList{u"relative"_qs, u"relative"_qs, u"absolute"_qs}));
+    QCOMPARE(opened, (QStringList{below, beside, outside}));
+
+    // Every column wide enough for its widest cell, a Chinese character counting two.
+    QCOMPARE(report.widths.size(), 7);
+    const QList<qsizetype> widest{2, 28, 10, 10, 6, 10, velmora::displayWidth(native(outside))};
+    for (qsizetype c = 0; c < widest.size(); ++c)
+        QVERIFY2(report.widths[c] >= widest[c],
+                 qPrintable(u"column %1: %2"_qs.arg(c + 1).arg(report.widths[c])));
+
+    // The entries with no record, as text, in list order.
+    const test::WorkbookSheet &noRecord = book->sheets[1];
+    QCOMPARE(noRecord.title, u"未找到记录"_qs);
+    QList<QStringList> column;
+    for (const QList<test::WorkbookCell> &cells : noRecord.rows) {
+        QCOMPARE(cells.size(), 1);
+        QCOMPARE(cells[0].type, QChar(u's'));
+        column.append(cellTexts(cells));
+    }
+    QCOMPARE(column, (QList<QStringList>{{u"03081659"_qs}, {u"+0308005"_qs}, {u"-0308\t6"_qs}}));
+}
+
+void TestBatchReport::workbookLongCell_data()
+{
+    // A cell holds 32,767 characters: a longer text is cut to 32,766 and an ellipsis, or one
+    // fewer where the cut would split a surrogate pair.
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("cell");
+    const QString xs(32765, u'x');
+    QTest::newRow("fits") << xs + u"yz"_qs << xs + u"yz"_qs;
+    QTest::newRow("cut") << xs + u"yz!"_qs << xs + u"y…"_qs;
+    QTest::newRow("cut before a surrogate pair") << xs + u"\U00020BB7!"_qs << xs + u"…"_qs;
+}
+
+void TestBatchReport::workbookLongCell()
+{
+    QFETCH(QString, reason);
+    QFETCH(QString, cell);
+    if (test::workbookPython().isEmpty())
+        QSKIP("openpyxl (python3-openpyxl) is not installed here");
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(u"r.xlsx"_qs);
+    QCOMPARE(saveReport(path, {row(1, u"0308001"_qs, Result::NotWritten, 1, 0,
+                                   tmp.filePath(u"0308001.jpg"_qs), reason)}),
+             QString());
+    const std::optional<test::Workbook> book = test::readWorkbook(path);
+    QVERIFY(book);
+    QCOMPARE(book->sheets[0].rows.size(), 2);
+    QCOMPARE(book->sheets[0].rows[1][3].value, cell);
+}
+
+void TestBatchReport::workbookPastTheSheetsRows()
+{
+    // One entry more than a sheet holds under its header continues on a sheet of its own, with
+    // the header again; the no-record sheet, which has none, takes as many as a sheet holds.
+    QList<EntryOutcome> rows;
+    rows.reserve(MaxSheetRows);
+    for (qsizetype i = 0; i < MaxSheetRows; ++i)
+        rows.append(row(i + 1, u"0308"_qs + QString::number(i), Result::NoRecord));
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(u"r.xlsx"_qs);
+    QCOMPARE(saveReport(path, rows), QString());
+    if (!test::haveCsvReader())
+        QSKIP("python3 is not installed here");
+    // Each sheet's name and the range its rows span, read from the archive's parts, and the few
+    // rows of the continued sheet through openpyxl-free parsing: reading a million rows cell by
+    // cell would take most of a minute.
+    QProcess reader;
+    reader.start(
+        u"python3"_qs,
+        {u"-c"_qs,
+         u"import re, sys, zipfile\n"
+         "z = zipfile.ZipFile(sys.argv[1])\n"
+         "names = re.findall(r'<sheet name=\"([^\"]*)\"', z.read('xl/workbook.xml').decode())\n"
+         "for i, name in enumerate(names, 1):\n"
+         "    part = z.read('xl/worksheets/sheet%d.xml' % i).decode()\n"
+         "    print(name, re.search(r'<dimension ref=\"([^\"]*)\"', part).group(1))\n"
+         "print(re.findall(r'<t>([^<]*)</t>|<v>([^<]*)</v>', "
+         "z.read('xl/worksheets/sheet2.xml').decode())[7:9])\n"_qs,
+         path});
+    QVERIFY(reader.waitForFinished(60000));
+    QCOMPARE(reader.exitCode(), 0);
+    QCOMPARE(
+        QString::fromUtf8(reader.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts),
+        (QStringList{u"报告 A1:G1048576"_qs, u"报告 (2) A1:G2"_qs, u"未找到记录 A1:A1048576"_qs,
+                     u"[('', '1048576'), ('03081048575', '')]"_qs}));
+}
+
+void TestBatchReport::libreOfficeKeepsLeadingZeros()
+{
+    const QString soffice = QStandardPaths::findExecutable(u"soffice"_qs);
+    if (soffice.isEmpty())
+        QSKIP("LibreOffice (libreoffice-calc-nogui) is not installed here; the workbook's reading "
+              "by a spreadsheet is not tested");
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(u"r.xlsx"_qs);
+    QCOMPARE(saveReport(path, mixedRows()), QString());
+    // A profile of its own: a LibreOffice the user has open is not disturbed, nor waited for.
+    QProcess office;
+    office.start(
+        soffice,
+        {u"-env:UserInstallation="_qs + QUrl::fromLocalFile(tmp.filePath(u"profile"_qs)).toString(),
+         u"--headless"_qs, u"--convert-to"_qs, u"csv:Text - txt - csv (StarCalc):44,34,76,1"_qs,
+         u"--outdir"_qs, tmp.filePath(u"out"_qs), path});
+    QVERIFY(office.waitForFinished(180000));
+    QCOMPARE(office.exitCode(), 0);
+    if (!test::haveCsvReader())
+        QSKIP("python3 is not installed here");
+    const std::optional<QList<QStringList>> rows = test::readCsv(tmp.filePath(u"out/r.csv"_qs));
+    QVERIFY(rows);
+    QCOMPARE(rows->size(), mixedRows().size() + 1);
+    QCOMPARE(rows->at(0).join(u','), u"行号,户号,结果,说明,记录数,截图记录行,截图"_qs);
+    // Each account as it was typed, its leading zero kept; a formula-like entry as text, with no
+    // apostrophe.
+    QCOMPARE(rows->at(2).mid(0, 6),
+             (QStringList{u"2"_qs, u"0308001"_qs, u"已导出"_qs, {}, u"3"_qs, u"17"_qs}));
+    QCOMPARE(rows->at(6)[1], u"=HYPERLINK(\"x\",\"y\")"_qs);
+    QCOMPARE(rows->at(7)[1], u"+0308003"_qs);
+    QCOMPARE(rows->at(11)[1], u"0308005"_qs);
+}
+
+void TestBatchReport::displayWidth_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("width");
+    QTest::newRow("ASCII") << u"0308001"_qs << 7;
+    QTest::newRow("Chinese") << u"未找到记录"_qs << 10;
+    QTest::newRow("mixed, with full-width forms") << u"截图Ａ1"_qs << 7;
+    QTest::newRow("an ideograph beyond the BMP") << u"\U00020BB7x"_qs << 3;
+    QTest::newRow("empty") << QString() << 0;
+}
+
+void TestBatchReport::displayWidth()
+{
+    QFETCH(QString, text);
+    QFETCH(int, width);
+    QCOMPARE(velmora::displayWidth(text), qsizetype(width));
+}
+
+void TestBatchReport::pictureLink_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<QString>("link");
+#ifdef Q_OS_WIN
+    QTest::newRow("beside") << u"C:\\r"_qs << u"C:\\r\\0308.jpg"_qs << u"0308.jpg"_qs;
+    QTest::newRow("below, encoded") << u"C:\\r"_qs << u"C:\\r\\截图 #1\\0308.jpg"_qs
+                                    << u"%E6%88%AA%E5%9B%BE%20%231/0308.jpg"_qs;
+    QTest::newRow("the folder in other capitals")
+        << u"C:\\r"_qs << u"c:\\R\\截图\\0308.jpg"_qs << u"%E6%88%AA%E5%9B%BE/0308.jpg"_qs;
+    QTest::newRow("dot segments below")
+        << u"C:\\r"_qs << u"C:\\r\\.\\a\\..\\0308.jpg"_qs << u"0308.jpg"_qs;
+    QTest::newRow("another drive")
+        << u"C:\\r"_qs << u"D:\\s\\0308.jpg"_qs << u"file:///D:/s/0308.jpg"_qs;
+    QTest::newRow("a sibling with the folder's name as prefix")
+        << u"C:\\r"_qs << u"C:\\rr\\0308.jpg"_qs << u"file:///C:/rr/0308.jpg"_qs;
+    QTest::newRow("a share") << u"C:\\r"_qs << u"\\\\srv\\share\\0308.jpg"_qs
+                             << u"file://srv/share/0308.jpg"_qs;
+#else
+    QTest::newRow("beside") << u"/r"_qs << u"/r/0308.jpg"_qs << u"0308.jpg"_qs;
+    QTest::newRow("below, encoded")
+        << u"/r"_qs << u"/r/截图 #1/0308.jpg"_qs << u"%E6%88%AA%E5%9B%BE%20%231/0308.jpg"_qs;
+    QTest::newRow("a colon in the first folder is no scheme")
+        << u"/r"_qs << u"/r/a:b/0308.jpg"_qs << u"./a:b/0308.jpg"_qs;
+    QTest::newRow("outside: absolute") << u"/r"_qs << u"/s/0308.jpg"_qs << u"file:///s/0308.jpg"_qs;
+    QTest::newRow("a sibling with the folder's name as prefix")
+        << u"/r"_qs << u"/rr/0308.jpg"_qs << u"file:///rr/0308.jpg"_qs;
+    QTest::newRow("dot segments below")
+        << u"/r"_qs << u"/r/./a/../截图//0308.jpg"_qs << u"%E6%88%AA%E5%9B%BE/0308.jpg"_qs;
+    QTest::newRow("dot segments out")
+        << u"/r"_qs << u"/r/../s/0308.jpg"_qs << u"file:///s/0308.jpg"_qs;
+    QTest::newRow("the folder with a trailing slash")
+        << u"/r/"_qs << u"/r/0308.jpg"_qs << u"0308.jpg"_qs;
+    QTest::newRow("the root folder") << u"/"_qs << u"/s/0308.jpg"_qs << u"s/0308.jpg"_qs;
+#endif
+}
+
+void TestBatchReport::pictureLink()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, picture);
+    QFETCH(QString, link);
+    QCOMPARE(QString::fromUtf8(velmora::pictureLink(folder, picture)), link);
+}
+
+void TestBatchReport::reportFormat_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("format"); // -1: none
+    QTest::newRow("workbook") << u"r.xlsx"_qs << int(ReportFormat::Xlsx);
+    QTest::newRow("workbook, capitals") << u"报告.XLSX"_qs << int(ReportFormat::Xlsx);
+    QTest::newRow("CSV") << u"dir.xlsx/r.csv"_qs << int(ReportFormat::Csv);
+    QTest::newRow("an older workbook") << u"r.xls"_qs << -1;
+    QTest::newRow("text") << u"r.txt"_qs << -1;
+    QTest::newRow("no suffix") << u"r"_qs << -1;
+    QTest::newRow("a suffix after the one") << u"r.xlsx.bak"_qs << -1;
+}
+
+void TestBatchReport::reportFormat()
+{
+    QFETCH(QString, path);
+    QFETCH(int, format);
+    const std::optional<ReportFormat> found = reportFormatOf(path);
+    QCOMPARE(found ? int(*found) : -1, format);
 }
 
 void TestBatchReport::reportPath_data()
 {
-    QTest::addColumn<QString>(
-        "name"); // within a fresh folder holding a file "file", a folder "dir"
+    // within a fresh folder holding the files "file.csv", "file.xlsx" and "read-only.xlsx" (read
+    // only), and a folder "dir.xlsx"
+    QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("writable");
     QTest::newRow("new file") << u"r.csv"_qs << true;
-    QTest::newRow("existing file") << u"file"_qs << true;
-    QTest::newRow("a folder in the way") << u"dir"_qs << false;
-    QTest::newRow("folder missing") << u"missing/r.csv"_qs << false;
-    QTest::newRow("folder is a file") << u"file/r.csv"_qs << false;
+    QTest::newRow("new workbook") << u"r.xlsx"_qs << true;
+    QTest::newRow("existing file") << u"file.csv"_qs << true;
+    QTest::newRow("existing file replaced by a workbook") << u"file.xlsx"_qs << true;
+    QTest::newRow("a folder in the way") << u"dir.xlsx"_qs << false;
+    QTest::newRow("folder missing") << u"missing/r.xlsx"_qs << false;
+    QTest::newRow("folder is a file") << u"file.csv/r.xlsx"_qs << false;
+    // Windows refuses to replace a file marked read-only; POSIX asks only the folder.
+#ifdef Q_OS_WIN
+    QTest::newRow("a read-only file") << u"read-only.xlsx"_qs << false;
+#else
+    QTest::newRow("a read-only file") << u"read-only.xlsx"_qs << true;
+#endif
 }
 
 void TestBatchReport::reportPath()
@@ -137,8 +477,13 @@ void TestBatchReport::reportPath()
     QFETCH(QString, name);
     QFETCH(bool, writable);
     QTemporaryDir tmp;
-    QVERIFY(test::writeBytes(tmp.filePath(u"file"_qs), "old"));
-    QVERIFY(QDir(tmp.path()).mkdir(u"dir"_qs));
+    QVERIFY(test::writeBytes(tmp.filePath(u"file.csv"_qs), "old"));
+    QVERIFY(test::writeBytes(tmp.filePath(u"file.xlsx"_qs), "old"));
+    QVERIFY(QDir(tmp.path()).mkdir(u"dir.xlsx"_qs));
+    const QString readOnly = tmp.filePath(u"read-only.xlsx"_qs);
+    QVERIFY(test::writeBytes(readOnly, "old"));
+    QVERIFY(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ReadUser | QFile::ReadGroup |
+                                                QFile::ReadOther));
     const QString path = tmp.filePath(name);
     const QStringList before =
         QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -147,16 +492,30 @@ void TestBatchReport::reportPath()
     QCOMPARE(problem.isEmpty(), writable);
     if (!writable)
         QVERIFY2(problem.contains(QDir::toNativeSeparators(path)), qPrintable(problem));
-    // The trial leaves nothing behind, and an existing file as it was.
+    // The check writes nothing, and leaves an existing file as it was.
     QCOMPARE(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              before);
-    QCOMPARE(test::fileBytes(tmp.filePath(u"file"_qs)), QByteArray("old"));
+    QCOMPARE(test::fileBytes(tmp.filePath(u"file.csv"_qs)), QByteArray("old"));
+    QCOMPARE(test::fileBytes(tmp.filePath(u"file.xlsx"_qs)), QByteArray("old"));
 
-    // The save meets the same: it writes the whole report, or says why with the path.
+    // The save meets the same: it writes the whole report, or says why with the path; the
+    // workbook's temporaries are gone either way.
     const QString saved = saveReport(path, mixedRows());
     QCOMPARE(saved.isEmpty(), writable);
-    if (writable)
+    QStringList after = before;
+    if (writable && !after.contains(QFileInfo(path).fileName())) {
+        after.append(QFileInfo(path).fileName());
+        after.sort();
+    }
+    QCOMPARE(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             after);
+    if (!writable) {
+        QVERIFY2(saved.contains(QDir::toNativeSeparators(path)), qPrintable(saved));
+        QCOMPARE(test::fileBytes(readOnly), QByteArray("old"));
+    } else if (path.endsWith(u".csv"))
         QCOMPARE(test::fileBytes(path), reportCsv(mixedRows()));
+    else
+        QVERIFY(test::fileBytes(path).startsWith("PK\x03\x04"));
 }
 
 QTEST_MAIN(TestBatchReport)

@@ -1046,9 +1046,9 @@ void TestUi::batchMessageButtons()
     if (!copied.isEmpty())
         QCOMPARE(clipboardAfterCopy, QStringList{copied});
 
-    // The dialog proposes a dated name in the pictures' folder.
+    // The dialog proposes a dated workbook in the pictures' folder.
     QCOMPARE(QFileInfo(suggested).absolutePath(), QFileInfo(dir.path()).absoluteFilePath());
-    QVERIFY2(QRegularExpression(u"^批量导出报告-\\d{8}-\\d{6}\\.csv$"_s)
+    QVERIFY2(QRegularExpression(u"^批量导出报告-\\d{8}-\\d{6}\\.xlsx$"_s)
                  .match(QFileInfo(suggested).fileName())
                  .hasMatch(),
              qPrintable(suggested));

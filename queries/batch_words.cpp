@@ -1,0 +1,128 @@
+#include "queries/batch_words.h"
+
+#include "queries/texts.h"
+
+#include <QStringList>
+
+namespace velmora {
+
+namespace {
+
+QString text(const char16_t *utf16)
+{
+    return QString::fromUtf16(utf16);
+}
+
+} // namespace
+
+bool isAccount(EntryOutcome::Result result)
+{
+    return result != EntryOutcome::Result::NotNumber && result != EntryOutcome::Result::NoMarker;
+}
+
+BatchCounts countEntries(const QList<EntryOutcome> &rows)
+{
+    using Result = EntryOutcome::Result;
+    BatchCounts counts;
+    counts.entries = rows.size();
+    for (const EntryOutcome &row : rows) {
+        switch (row.result) {
+        case Result::Written:
+            ++counts.written;
+            break;
+        case Result::NoRecord:
+            ++counts.noRecord;
+            break;
+        case Result::NotNumber:
+        case Result::NoMarker:
+            ++counts.notAccount;
+            break;
+        case Result::NotWritten:
+            ++counts.notWritten;
+            break;
+        }
+    }
+    return counts;
+}
+
+QString resultText(EntryOutcome::Result result)
+{
+    using Result = EntryOutcome::Result;
+    switch (result) {
+    case Result::Written:
+        return text(query_texts::ResultWritten);
+    case Result::NoRecord:
+        return text(query_texts::ResultNoRecord);
+    case Result::NotNumber:
+    case Result::NoMarker:
+        return text(query_texts::ResultNotAccount);
+    case Result::NotWritten:
+        break;
+    }
+    return text(query_texts::ResultNotWritten);
+}
+
+QString explanationText(const EntryOutcome &row)
+{
+    switch (row.result) {
+    case EntryOutcome::Result::NotNumber:
+        return text(query_texts::WhyNotNumber);
+    case EntryOutcome::Result::NoMarker:
+        return text(query_texts::WhyNoMarker);
+    case EntryOutcome::Result::NotWritten:
+        return row.reason;
+    default:
+        return {};
+    }
+}
+
+QString countsText(const BatchCounts &counts)
+{
+    QStringList parts;
+    const auto add = [&](qsizetype count, const char16_t *words) {
+        if (count > 0)
+            parts.append(text(query_texts::CountOf).arg(text(words), QString::number(count)));
+    };
+    add(counts.written, query_texts::ResultWritten);
+    add(counts.noRecord, query_texts::ResultNoRecord);
+    add(counts.notAccount, query_texts::ResultNotAccount);
+    add(counts.notWritten, query_texts::ResultNotWritten);
+    return text(query_texts::CountsHead).arg(counts.entries) +
+           parts.join(text(query_texts::CountsSeparator));
+}
+
+QString detailsText(const QList<EntryOutcome> &rows)
+{
+    QStringList lines;
+    for (const EntryOutcome::Result result :
+         {EntryOutcome::Result::NoRecord, EntryOutcome::Result::NotWritten}) {
+        bool headed = false;
+        for (const EntryOutcome &row : rows) {
+            if (row.result != result)
+                continue;
+            if (!headed) {
+                lines.append(text(query_texts::DetailsHeading).arg(resultText(result)));
+                headed = true;
+            }
+            const QString number = QString::number(row.lineNumber);
+            lines.append(row.reason.isEmpty()
+                             ? text(query_texts::DetailsEntry).arg(number, row.entry)
+                             : text(query_texts::DetailsEntryWhy)
+                                   .arg(number, row.entry,
+                                        text(query_texts::SaveFailed).arg(row.path, row.reason)));
+        }
+    }
+    return lines.join(u'\n');
+}
+
+QString noRecordEntriesText(const QList<EntryOutcome> &rows)
+{
+    QString column;
+    for (const EntryOutcome &row : rows) {
+        if (row.result == EntryOutcome::Result::NoRecord)
+            column += row.entry + u"\r\n"_qs;
+    }
+    return column;
+}
+
+} // namespace velmora

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "queries/queries.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+namespace velmora {
+
+// The outcome of reportWorkbook(): the workbook's bytes, or the reason it could not be made.
+struct WorkbookBytes
+{
+    QByteArray bytes;
+    QString error; // empty exactly when bytes hold the workbook
+};
+
+// The batch's report as an .xlsx workbook, to be saved in folder (an existing folder).
+//
+// Sheet 报告 holds the CSV's header and rows: 户号, 结果 and 说明 as text cells (never a formula,
+// whatever they begin with), 行号, 记录数 and 截图记录行 as numbers, and 截图 as the picture's
+// path, a hyperlink to it when it was written: relative from folder when the picture lies in or
+// below it, else an absolute file: link. The header row is bold and frozen, an autofilter spans the
+// table, and each column is as wide as its widest cell (a wide character, as in Chinese, counts
+// two). Sheet 未找到记录 holds the entries with no record, one per row, in list order.
+//
+// A sheet holds at most MaxSheetRows rows; the rows past them continue on sheets of the same name
+// followed by " (2)", " (3)", ... each with its own header. A sheet links at most MaxSheetLinks
+// pictures (the spreadsheet's own bound); past them the path is plain text.
+//
+// The workbook's title and creation time (created) are in its properties, and Velmora is named
+// as the application that wrote it. The library that builds it writes its parts to unnamed
+// temporary files in folder (removed by the system when they are closed, also on a crash) and the
+// workbook to a hidden temporary file in folder that the store's clean-up knows; none is left
+// behind. The error is the reason alone, without a path.
+WorkbookBytes reportWorkbook(const QList<EntryOutcome> &rows, const QString &folder,
+                             const QDateTime &created);
+
+inline constexpr qsizetype MaxSheetRows = 1048576;
+inline constexpr qsizetype MaxSheetLinks = 65530;
+
+// How many columns a text takes in a spreadsheet's cell: a wide character (CJK ideographs, kana,
+// Hangul, full-width forms) counts two, every other character one.
+qsizetype displayWidth(QStringView text);
+
+// The link from a report in folder to the picture at path: a relative URL when path lies in or
+// below folder, else an absolute file: URL; percent-encoded either way.
+QByteArray pictureLink(const QString &folder, const QString &path);
+
+} // namespace velmora
