@@ -2,10 +2,12 @@
 
 #include "queries/query_host.h"
 
-#include <chrono>
-#include <future>
-#include <system_error>
-#include <thread>
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <exception>
+#include <memory>
+#include <optional>
 #include <utility>
 
 namespace velmora {
@@ -14,22 +16,28 @@ namespace velmora {
 // result, while the calling thread keeps the host responsive (keepResponsive() every few
 // milliseconds) as the batch's waits do. Where no thread can be started, work runs on the
 // calling thread. An exception of work is passed on.
+//
+// A QThread, not one of the standard library's: Qt adopts a foreign thread that its calls touch
+// and watches it end, which Wine's Windows did not always survive.
 template <typename Work> auto runResponsive(QueryHost &host, Work work) -> decltype(work())
 {
-    using Result = decltype(work());
-    std::packaged_task<Result()> task(std::move(work));
-    std::future<Result> result = task.get_future();
-    std::thread worker;
-    try {
-        worker = std::thread(std::ref(task));
-    } catch (const std::system_error &) {
-        task();
-        return result.get();
-    }
-    while (result.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+    std::optional<decltype(work())> result;
+    std::exception_ptr failure;
+    const std::unique_ptr<QThread> worker(QThread::create([&] {
+        try {
+            result.emplace(work());
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }));
+    worker->start();
+    if (!worker->isRunning() && !worker->isFinished())
+        return work(); // no thread to be had
+    while (!worker->wait(QDeadlineTimer(5)))
         host.keepResponsive();
-    worker.join();
-    return result.get();
+    if (failure)
+        std::rethrow_exception(failure);
+    return std::move(*result);
 }
 
 } // namespace velmora

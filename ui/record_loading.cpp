@@ -9,9 +9,11 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <QDeadlineTimer>
+#include <QThread>
+
 #include <atomic>
-#include <future>
-#include <thread>
+#include <memory>
 
 namespace velmora {
 
@@ -58,24 +60,22 @@ LoadResult loadRecordsShowingProgress(const QString &appDir, std::chrono::millis
 {
     std::atomic<qint64> read{0};
     std::atomic<qint64> size{0};
-    std::packaged_task<LoadResult()> task([&] {
-        return LoadRecordFile(appDir, [&](qint64 bytesRead, qint64 fileSize) {
+    LoadResult result;
+    // A QThread, not one of the standard library's: Qt adopts a foreign thread that its calls
+    // touch (a QFile) and watches it end, which Wine's Windows did not always survive.
+    const std::unique_ptr<QThread> loader(QThread::create([&] {
+        result = LoadRecordFile(appDir, [&](qint64 bytesRead, qint64 fileSize) {
             size.store(fileSize, std::memory_order_relaxed);
             read.store(bytesRead, std::memory_order_relaxed);
         });
-    });
-    std::future<LoadResult> result = task.get_future();
-    std::thread loader;
-    try {
-        loader = std::thread(std::ref(task));
-    } catch (const std::system_error &) {
-        task(); // no thread to spare: load here, with nothing shown
-        return result.get();
+    }));
+    loader->start();
+    if (!loader->isRunning() && !loader->isFinished()) {
+        // No thread to spare: load here, with nothing shown.
+        return LoadRecordFile(appDir);
     }
-    if (showAfter.count() > 0 && result.wait_for(showAfter) == std::future_status::ready) {
-        loader.join();
-        return result.get();
-    }
+    if (showAfter.count() > 0 && loader->wait(QDeadlineTimer(showAfter.count())))
+        return result;
 
     LoadingWindow window(QString::fromUtf16(RecordFileName));
     window.show();
@@ -83,9 +83,8 @@ LoadResult loadRecordsShowingProgress(const QString &appDir, std::chrono::millis
         window.showRead(read.load(std::memory_order_relaxed), size.load(std::memory_order_relaxed));
         // Only this window is up, and it takes nothing but its own painting and moves.
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-    } while (result.wait_for(std::chrono::milliseconds(16)) != std::future_status::ready);
-    loader.join();
-    return result.get();
+    } while (!loader->wait(QDeadlineTimer(16)));
+    return result;
 }
 
 } // namespace velmora
