@@ -1,5 +1,6 @@
 #include "storage/group_saver.h"
 
+#include "storage/commit_plan.h"
 #include "storage/save_run.h"
 #include "storage/system_calls.h"
 #include "storage/texts.h"
@@ -50,12 +51,6 @@ QString writtenPath(const QString &path, QString *error)
 
 using Clock = std::chrono::steady_clock;
 
-// A rename that another program's open file refuses is tried again, after waits that grow from
-// the first to the longest, until GroupSaver::HeldLimit after the first refusal.
-constexpr auto HeldLimit = GroupSaver::HeldLimit;
-constexpr auto FirstWait = std::chrono::milliseconds(50);
-constexpr auto LongestWait = std::chrono::milliseconds(800);
-
 struct Staged
 {
     qsizetype slot = 0;
@@ -99,10 +94,10 @@ template <class Work> void inParallel(qsizetype count, const Work &work)
         thread.join();
 }
 
-void fail(Staged &save, const QString &reason)
+void fail(SystemCalls &calls, Staged &save, const QString &reason)
 {
     save.error = reason;
-    system_calls::removeFile(save.temporary);
+    calls.removeFile(save.temporary);
     save.temporary.clear();
 }
 
@@ -115,98 +110,100 @@ struct Round
 };
 
 // Puts save in place, or holds it for another try when another program has the file open.
-void rename(Staged &&save, Round &round, std::vector<Held> &held)
+void rename(const GroupSaver::Options &options, Staged &&save, Round &round,
+            std::vector<Held> &held)
 {
-    const system_calls::Replaced replaced = system_calls::replaceFile(save.temporary, save.target);
+    const SystemCalls::Replaced replaced = options.calls->replaceFile(save.temporary, save.target);
     if (replaced.reason.isEmpty()) {
         save.temporary.clear();
         round.renamed.push_back(std::move(save));
     } else if (replaced.inUse) {
         const Clock::time_point now = Clock::now();
+        const Clock::duration wait = options.held.after(Clock::duration::zero());
         held.push_back(
-            {std::move(save), now + HeldLimit, now + FirstWait, FirstWait, replaced.reason});
+            {std::move(save), now + options.held.limit, now + wait, wait, replaced.reason});
     } else {
-        fail(save, QString::fromUtf16(storage_texts::RenameFailed).arg(replaced.reason));
+        fail(*options.calls, save,
+             QString::fromUtf16(storage_texts::RenameFailed).arg(replaced.reason));
         round.done.push_back(std::move(save));
     }
 }
 
 // Makes a group durable and puts it into place, in announcement order; a save whose file another
 // program holds joins held.
-void commitGroup(std::vector<Staged> &group, GroupSaver::Sync sync, Round &round,
+void commitGroup(const GroupSaver::Options &options, std::vector<Staged> &group, Round &round,
                  std::vector<Held> &held)
 {
-    // A save that a later staged save of the same path replaces need not reach the disk. Only
-    // the very same path: two names that differ in case are two files where case counts.
-    std::unordered_map<QString, size_t> latest;
-    std::vector<qsizetype> replacedBy(group.size(), -1);
-    for (qsizetype i = qsizetype(group.size()) - 1; i >= 0; --i) {
-        Staged &save = group[size_t(i)];
-        if (save.temporary.isEmpty())
-            continue;
-        const auto [at, fresh] = latest.try_emplace(save.target, size_t(i));
-        if (!fresh) {
-            replacedBy[size_t(i)] = qsizetype(at->second);
-            system_calls::removeFile(save.temporary);
-            save.temporary.clear();
+    SystemCalls &calls = *options.calls;
+    std::vector<PlannedSave> planned;
+    planned.reserve(group.size());
+    for (const Staged &save : group)
+        planned.push_back({save.target, save.key, !save.temporary.isEmpty()});
+    std::vector<QString> heldKeys;
+    heldKeys.reserve(held.size());
+    for (const Held &entry : held)
+        heldKeys.push_back(entry.save.key);
+    const CommitPlan plan = planCommit(planned, heldKeys);
+
+    for (size_t i = 0; i < group.size(); ++i) {
+        if (plan.replacedBy[i] >= 0) {
+            calls.removeFile(group[i].temporary);
+            group[i].temporary.clear();
         }
     }
+    for (size_t i = 0; i < group.size(); ++i) {
+        if (plan.replacedBy[i] >= 0)
+            group[size_t(plan.replacedBy[i])].replaced.push_back(std::move(group[i]));
+    }
+    std::vector<Held> waiting;
+    for (size_t h = 0; h < held.size(); ++h) {
+        if (plan.heldReplacedBy[h] < 0) {
+            waiting.push_back(std::move(held[h]));
+            continue;
+        }
+        calls.removeFile(held[h].save.temporary);
+        held[h].save.temporary.clear();
+        group[size_t(plan.heldReplacedBy[h])].replaced.push_back(std::move(held[h].save));
+    }
+    held = std::move(waiting);
     std::vector<Staged> kept;
     for (size_t i = 0; i < group.size(); ++i) {
-        if (replacedBy[i] >= 0)
-            group[size_t(replacedBy[i])].replaced.push_back(std::move(group[i]));
-    }
-    for (size_t i = 0; i < group.size(); ++i) {
-        if (replacedBy[i] >= 0)
+        if (plan.replacedBy[i] >= 0)
             continue;
-        if (group[i].temporary.isEmpty())
-            round.done.push_back(std::move(group[i]));
-        else
+        if (plan.commits(planned, qsizetype(i)))
             kept.push_back(std::move(group[i]));
-    }
-    // A save still held from an earlier group is earlier than any of its file in this one: the
-    // later one replaces it (held only where the system folds case, so by the folded name).
-    for (Staged &save : kept) {
-        for (auto at = held.begin(); at != held.end();) {
-            if (at->save.key != save.key) {
-                ++at;
-                continue;
-            }
-            system_calls::removeFile(at->save.temporary);
-            at->save.temporary.clear();
-            save.replaced.push_back(std::move(at->save));
-            at = held.erase(at);
-        }
+        else
+            round.done.push_back(std::move(group[i]));
     }
 
     std::vector<QString> reasons(kept.size());
-    if (sync == GroupSaver::Sync::FileSystem) {
+    if (options.sync == GroupSaver::Sync::FileSystem) {
         std::unordered_map<QString, QString> synced; // folder -> reason
         for (size_t i = 0; i < kept.size(); ++i) {
             const QString folder = folderOf(kept[i].target);
             auto at = synced.find(folder);
             if (at == synced.end())
-                at = synced.emplace(folder, system_calls::syncFileSystem(folder)).first;
+                at = synced.emplace(folder, calls.syncFileSystem(folder)).first;
             reasons[i] = at->second;
         }
     } else {
         inParallel(qsizetype(kept.size()), [&](qsizetype i) {
-            reasons[size_t(i)] = system_calls::syncFileData(kept[size_t(i)].temporary);
+            reasons[size_t(i)] = calls.syncFileData(kept[size_t(i)].temporary);
         });
     }
     for (size_t i = 0; i < kept.size(); ++i) {
         if (!reasons[i].isEmpty()) {
-            fail(kept[i], QString::fromUtf16(storage_texts::SyncFailed).arg(reasons[i]));
+            fail(calls, kept[i], QString::fromUtf16(storage_texts::SyncFailed).arg(reasons[i]));
             round.done.push_back(std::move(kept[i]));
         } else {
-            rename(std::move(kept[i]), round, held);
+            rename(options, std::move(kept[i]), round, held);
         }
     }
 }
 
 // Tries again the held saves that are due; one still refused at its deadline fails with the
 // system's reason.
-void retryHeld(std::vector<Held> &held, Round &round)
+void retryHeld(const GroupSaver::Options &options, std::vector<Held> &held, Round &round)
 {
     const Clock::time_point now = Clock::now();
     std::vector<Held> waiting;
@@ -215,22 +212,23 @@ void retryHeld(std::vector<Held> &held, Round &round)
             waiting.push_back(std::move(entry));
             continue;
         }
-        const system_calls::Replaced replaced =
-            system_calls::replaceFile(entry.save.temporary, entry.save.target);
+        const SystemCalls::Replaced replaced =
+            options.calls->replaceFile(entry.save.temporary, entry.save.target);
         if (replaced.reason.isEmpty()) {
             entry.save.temporary.clear();
             round.renamed.push_back(std::move(entry.save));
         } else if (replaced.inUse && now < entry.deadline) {
-            entry.wait = std::min<Clock::duration>(entry.wait * 2, LongestWait);
+            entry.wait = options.held.after(entry.wait);
             entry.next = std::min(now + entry.wait, entry.deadline);
             entry.reason = replaced.reason;
             waiting.push_back(std::move(entry));
         } else {
-            fail(entry.save,
+            fail(*options.calls, entry.save,
                  replaced.inUse
                      ? QString::fromUtf16(storage_texts::HeldTooLong)
                            .arg(replaced.reason)
-                           .arg(std::chrono::duration_cast<std::chrono::seconds>(HeldLimit).count())
+                           .arg(std::chrono::duration_cast<std::chrono::seconds>(options.held.limit)
+                                    .count())
                      : QString::fromUtf16(storage_texts::RenameFailed).arg(replaced.reason));
             round.done.push_back(std::move(entry.save));
         }
@@ -239,16 +237,16 @@ void retryHeld(std::vector<Held> &held, Round &round)
 }
 
 // Writes bytes to a new temporary of run beside target; its path, or the empty text and *reason.
-QString writeTemporary(SaveRun &run, const QString &target, const QByteArray &bytes,
-                       QString *reason)
+QString writeTemporary(SystemCalls &calls, SaveRun &run, const QString &target,
+                       const QByteArray &bytes, QString *reason)
 {
     const QString folder = folderOf(target);
     for (int attempt = 0; attempt < NameAttempts; ++attempt) {
         const QString temporary = run.temporaryPath(folder);
-        const system_calls::NewFile written = system_calls::writeNewFile(temporary, bytes, target);
-        if (written.status == system_calls::NewFile::Status::Written)
+        const SystemCalls::NewFile written = calls.writeNewFile(temporary, bytes, target);
+        if (written.status == SystemCalls::NewFile::Status::Written)
             return temporary;
-        if (written.status == system_calls::NewFile::Status::Failed) {
+        if (written.status == SystemCalls::NewFile::Status::Failed) {
             *reason = written.reason;
             return {};
         }
@@ -258,14 +256,14 @@ QString writeTemporary(SaveRun &run, const QString &target, const QByteArray &by
 }
 
 // Syncs each folder that saves were put into; only then do they count as written.
-void syncFolders(Round &round)
+void syncFolders(SystemCalls &calls, Round &round)
 {
     std::unordered_map<QString, QString> synced; // folder -> reason
     for (Staged &save : round.renamed) {
         const QString folder = folderOf(save.target);
         auto at = synced.find(folder);
         if (at == synced.end())
-            at = synced.emplace(folder, system_calls::syncFolder(folder)).first;
+            at = synced.emplace(folder, calls.syncFolder(folder)).first;
         if (!at->second.isEmpty())
             save.error = QString::fromUtf16(storage_texts::FolderSyncFailed).arg(at->second);
         round.done.push_back(std::move(save));
@@ -275,7 +273,22 @@ void syncFolders(Round &round)
 
 } // namespace
 
-GroupSaver::GroupSaver(Reporter report, Sync sync) : m_report(std::move(report)), m_sync(sync)
+namespace {
+
+GroupSaver::Options syncing(GroupSaver::Sync sync)
+{
+    GroupSaver::Options options;
+    options.sync = sync;
+    return options;
+}
+
+} // namespace
+
+GroupSaver::GroupSaver(Reporter report, Sync sync) : GroupSaver(std::move(report), syncing(sync)) {}
+
+GroupSaver::GroupSaver(Reporter report, const Options &options)
+    : m_report(std::move(report)), m_options(options),
+      m_run(SaveRun::Lock::InEachFolder, *options.calls)
 {
     m_committer = std::thread([this] { commitLoop(); });
 }
@@ -362,31 +375,37 @@ void GroupSaver::stage(qsizetype slot, const QByteArray &bytes)
     }
     QString temporary;
     if (reason.isEmpty()) // else there is no file to write
-        temporary = writeTemporary(m_run, path, bytes, &reason);
+        temporary = writeTemporary(*m_options.calls, m_run, path, bytes, &reason);
     resolve(slot, temporary.isEmpty() ? State::Failed : State::Staged, temporary, reason);
 }
 
 GroupSaver::Result GroupSaver::saveOne(const QString &path, const QByteArray &bytes)
 {
-    SaveRun run(SaveRun::Lock::None);
+    return saveOne(path, bytes, Options());
+}
+
+GroupSaver::Result GroupSaver::saveOne(const QString &path, const QByteArray &bytes,
+                                       const Options &options)
+{
+    SaveRun run(SaveRun::Lock::None, *options.calls);
     Staged save;
     save.path = path;
     save.target = writtenPath(path, &save.error);
     save.key = save.target.toCaseFolded();
     if (save.error.isEmpty()) {
         run.enter(folderOf(save.target));
-        save.temporary = writeTemporary(run, save.target, bytes, &save.error);
+        save.temporary = writeTemporary(*options.calls, run, save.target, bytes, &save.error);
     }
     std::vector<Staged> group;
     group.push_back(std::move(save));
     Round round;
     std::vector<Held> held;
-    commitGroup(group, Sync::FileData, round, held);
+    commitGroup(options, group, round, held);
     while (!held.empty()) {
         std::this_thread::sleep_until(held.front().next);
-        retryHeld(held, round);
+        retryHeld(options, held, round);
     }
-    syncFolders(round);
+    syncFolders(*options.calls, round);
     return {0, path, round.done.front().error};
 }
 
@@ -472,9 +491,9 @@ void GroupSaver::commitLoop()
                   [](const Staged &a, const Staged &b) { return a.slot < b.slot; });
 
         Round round;
-        commitGroup(group, m_sync, round, held);
-        retryHeld(held, round);
-        syncFolders(round);
+        commitGroup(m_options, group, round, held);
+        retryHeld(m_options, held, round);
+        syncFolders(*m_options.calls, round);
         qsizetype reported = 0;
         const auto report = [&](const Staged &save, const QString &error,
                                 const auto &self) -> void {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "storage/held_waits.h"
 #include "storage/save_run.h"
+#include "storage/system_calls.h"
 
 #include <QByteArray>
 #include <QHash> // std::hash<QString>
@@ -37,8 +39,8 @@ namespace velmora {
 //
 // A rename that the system refuses because another program has the file open (a viewer, a virus
 // scanner, Explorer's preview; Windows only) is tried again after growing waits, for up to
-// HeldLimit from the first refusal, while other files go on; then the file is reported as not
-// written, with the system's reason, and its old file stays. A read-only file is not in use: it
+// HeldWaits::limit from the first refusal, while other files go on; then the file is reported as
+// not written, with the system's reason, and its old file stays. A read-only file is not in use: it
 // fails at once.
 //
 // Saves of one path (compared case-insensitively, for file systems that fold case) take effect
@@ -67,11 +69,18 @@ public:
 
     static constexpr qsizetype GroupLimit = 256;
     static constexpr std::chrono::milliseconds GroupDelay{50};
-    static constexpr std::chrono::seconds HeldLimit{5};
+
+    struct Options
+    {
+        Sync sync = Sync::FileData;
+        SystemCalls *calls = &SystemCalls::real(); // must outlive the saver
+        HeldWaits held;
+    };
 
     // report is called once for every announced save, on the saver's own thread, without any of
     // the saver's locks held, in order of announcement within a group.
     explicit GroupSaver(Reporter report, Sync sync = Sync::FileData);
+    GroupSaver(Reporter report, const Options &options);
     // Commits what is staged and waits until every announced save is reported: each one must
     // have been staged or abandoned before.
     ~GroupSaver();
@@ -121,6 +130,7 @@ public:
     // group, on the calling thread (no saver, no thread of its own); returns once the file is
     // written, or has failed. Its run takes no lock (SaveRun::Lock::None). Thread-safe.
     static Result saveOne(const QString &path, const QByteArray &bytes);
+    static Result saveOne(const QString &path, const QByteArray &bytes, const Options &options);
 
     // Commits what is staged without waiting for the groups to fill, until every save announced
     // so far is reported.
@@ -144,7 +154,7 @@ private:
     void commitLoop();
 
     const Reporter m_report;
-    const Sync m_sync;
+    const Options m_options;
     SaveRun m_run;
 
     std::mutex m_mutex;
