@@ -4,7 +4,9 @@
 #include "storage/commit_plan.h"
 #include "storage/file_lock.h"
 #include "storage/group_saver.h"
+#include "storage/held_queue.h"
 #include "storage/held_waits.h"
+#include "storage/path_order.h"
 #include "storage/in_use_rule.h"
 #include "storage/texts.h"
 #include "tests/support/files.h"
@@ -113,9 +115,12 @@ private slots:
     void lockFileRemovedBeforeItsLock();
     void inUseRule_data();
     void inUseRule();
-    void heldWaits();
     void commitPlan_data();
     void commitPlan();
+    void pathOrder_data();
+    void pathOrder();
+    void heldQueueSchedule_data();
+    void heldQueueSchedule();
 };
 
 void TestStoreCalls::durableOrder_data()
@@ -348,7 +353,8 @@ void TestStoreCalls::laterSaveTakesOverHeldOne()
     QVERIFY2(log.contains(u"remove "_qs + temporaries[0]), qPrintable(log.join(u'\n')));
     QVERIFY2(!log.contains(u"rename "_qs + temporaries[0] + u">a.jpg"_qs),
              qPrintable(log.join(u'\n')));
-    QVERIFY2(log.contains(u"rename "_qs + temporaries[1] + u">a.jpg"_qs), qPrintable(log.join(u'\n')));
+    QVERIFY2(log.contains(u"rename "_qs + temporaries[1] + u">a.jpg"_qs),
+             qPrintable(log.join(u'\n')));
     QCOMPARE(dir.entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{u"a.jpg"_qs});
 }
 
@@ -433,22 +439,6 @@ void TestStoreCalls::inUseRule()
     QCOMPARE(judgeRefusal(refusal, target, probe), verdict);
 }
 
-void TestStoreCalls::heldWaits()
-{
-    // The waits double from the first to the longest, and the sum of the waits before the limit
-    // is reached is bounded by it.
-    const HeldWaits waits;
-    using std::chrono::milliseconds;
-    QList<qint64> seen;
-    HeldWaits::Duration wait = HeldWaits::Duration::zero();
-    for (int i = 0; i < 7; ++i) {
-        wait = waits.after(wait);
-        seen.append(std::chrono::duration_cast<milliseconds>(wait).count());
-    }
-    QCOMPARE(seen, (QList<qint64>{50, 100, 200, 400, 800, 800, 800}));
-    QCOMPARE(std::chrono::duration_cast<milliseconds>(waits.limit).count(), 5000);
-}
-
 void TestStoreCalls::commitPlan_data()
 {
     // Saves as "target" (staged), "-target" (failed before); held as folded keys.
@@ -492,6 +482,95 @@ void TestStoreCalls::commitPlan()
     QCOMPARE(QList<qsizetype>(plan.replacedBy.begin(), plan.replacedBy.end()), replacedBy);
     QCOMPARE(QList<qsizetype>(plan.heldReplacedBy.begin(), plan.heldReplacedBy.end()),
              heldReplacedBy);
+}
+
+void TestStoreCalls::pathOrder_data()
+{
+    // Saves announced with these keys, slots 0, 1, ...; resolved in the order given. After each
+    // resolve, the slots that became ready.
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QList<qsizetype>>("resolveOrder");
+    QTest::addColumn<QStringList>("readyAfterEach"); // slots, space-separated
+
+    QTest::newRow("different keys: each ready once resolved")
+        << QStringList{u"a"_qs, u"b"_qs} << QList<qsizetype>{1, 0} << QStringList{u"1"_qs, u"0"_qs};
+    QTest::newRow("one key resolved backwards: all at once, in order")
+        << QStringList{u"a"_qs, u"a"_qs, u"a"_qs} << QList<qsizetype>{2, 1, 0}
+        << QStringList{QString(), QString(), u"0 1 2"_qs};
+    QTest::newRow("an earlier save to come holds back only its own key")
+        << QStringList{u"a"_qs, u"b"_qs, u"a"_qs} << QList<qsizetype>{2, 1, 0}
+        << QStringList{QString(), u"1"_qs, u"0 2"_qs};
+}
+
+void TestStoreCalls::pathOrder()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(QList<qsizetype>, resolveOrder);
+    QFETCH(QStringList, readyAfterEach);
+    PathOrder order;
+    for (qsizetype slot = 0; slot < keys.size(); ++slot)
+        order.announce(slot, keys[slot]);
+    for (qsizetype i = 0; i < resolveOrder.size(); ++i) {
+        order.resolve(resolveOrder[i], keys[resolveOrder[i]]);
+        QStringList ready;
+        for (const qsizetype slot : order.take(100))
+            ready.append(QString::number(slot));
+        QCOMPARE(ready.join(u' '), readyAfterEach[i]);
+    }
+}
+
+void TestStoreCalls::heldQueueSchedule_data()
+{
+    QTest::addColumn<int>("refusals");     // -1: for ever
+    QTest::addColumn<QList<int>>("tries"); // ms after the first refusal, each try
+    QTest::addColumn<bool>("written");
+
+    // The waits double from 50 ms to 800 ms; the last try is at the limit, 5 s after the first
+    // refusal.
+    QTest::newRow("let go after three refusals") << 3 << QList<int>{50, 150, 350} << true;
+    QTest::newRow("held for ever: tried until the limit, then failed")
+        << -1 << QList<int>{50, 150, 350, 750, 1550, 2350, 3150, 3950, 4750, 5000} << false;
+}
+
+void TestStoreCalls::heldQueueSchedule()
+{
+    // The queue's own clock is the caller's: the whole schedule of the real waits is run at once,
+    // against a double that refuses the rename as another program's open file does.
+    QFETCH(int, refusals);
+    QFETCH(QList<int>, tries);
+    QFETCH(bool, written);
+    QTemporaryDir tmp;
+    const QDir dir(tmp.path());
+    QVERIFY(writeBytes(dir.filePath(u"a.jpg"_qs), "old"));
+    QVERIFY(writeBytes(dir.filePath(u"staged.tmp"_qs), "new"));
+    RecordingCalls calls;
+    calls.hold(u"a.jpg"_qs, refusals < 0 ? -1 : refusals - 1); // the first refusal is the hold's
+    HeldQueue queue(calls, HeldWaits());
+    SaveRecord save;
+    save.path = save.target = dir.filePath(u"a.jpg"_qs);
+    save.key = save.target.toCaseFolded();
+    save.temporary = dir.filePath(u"staged.tmp"_qs);
+    const HeldQueue::Clock::time_point start{};
+    queue.hold(std::move(save), u"held"_qs, start);
+
+    std::vector<SaveRecord> renamed, done;
+    QList<int> seen;
+    for (int ms = 0; ms <= 6000 && !queue.empty(); ++ms) {
+        const auto now = start + std::chrono::milliseconds(ms);
+        const bool due = queue.nextTry() <= now;
+        queue.retryDue(now, renamed, done);
+        if (due)
+            seen.append(ms);
+    }
+    QCOMPARE(seen, tries);
+    QVERIFY(queue.empty());
+    QCOMPARE(renamed.size(), size_t(written ? 1 : 0));
+    QCOMPARE(done.size(), size_t(written ? 0 : 1));
+    QCOMPARE(fileBytes(dir.filePath(u"a.jpg"_qs)), written ? QByteArray("new") : QByteArray("old"));
+    if (!written) {
+        QVERIFY2(done.front().error.contains(u"5"_qs), qPrintable(done.front().error));
+        QVERIFY(!QFileInfo::exists(dir.filePath(u"staged.tmp"_qs)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestStoreCalls)
