@@ -5,6 +5,7 @@
 #include "queries/batch_report.h"
 #include "queries/queries.h"
 #include "queries/texts.h"
+#include "queries/while_idle.h"
 #include "records/record_fields.h"
 #include "snapshot/renderer.h"
 #include "ui/account_field.h"
@@ -443,7 +444,10 @@ void Form1::saveReportAs(const QList<EntryOutcome> &entries)
                                      QString::fromUtf16(ui_texts::ReportFilter));
     if (path.isEmpty())
         return;
-    if (const QString failed = saveReport(path, entries); !failed.isEmpty())
+    // Saved off this thread, the window painting meanwhile: a held file must not freeze it.
+    if (const QString failed =
+            whileIdle([&] { return saveReport(path, entries); }, [this] { keepPainting(); });
+        !failed.isEmpty())
         showMessage(failed);
 }
 

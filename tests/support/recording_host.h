@@ -23,6 +23,7 @@ public:
     QStringList events;                              // everything asked, as short texts
     QList<std::pair<qsizetype, qsizetype>> progress; // each (done, total) reported
     QImage lastCanvas;
+    qsizetype responsiveCalls = 0; // keepResponsive(), counted apart: its calls depend on time
 
     void setTitle(const QString &title) override { events.append(u"title:"_qs + title); }
     void setOuterHeightTwips(int twips) override
@@ -44,6 +45,7 @@ public:
     QString outputDirectory() const override { return outDir; }
     void showProgress(qsizetype done, qsizetype total) override { progress.append({done, total}); }
     bool stopRequested() const override { return stopAfterLines >= 0 && asked++ >= stopAfterLines; }
+    void keepResponsive() override { ++responsiveCalls; }
 
     static QString buttonEvent(Button button, bool enabled)
     {

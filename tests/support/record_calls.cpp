@@ -2,7 +2,8 @@
 // fsync, syncfs and rename on to the C library and writes one line for each that succeeded to the
 // file named by VELMORA_CALL_LOG, with the paths of the files they were made on:
 //   fdatasync PATH | fsync PATH | syncfs PATH | rename FROM TO
-// (a descriptor's path as the system resolves it; rename's as given).
+// (a descriptor's path as the system resolves it; rename's as given). With VELMORA_SLOW_SYNC_MS
+// set, every fdatasync first waits that many milliseconds, as a slow disk's does.
 // Linux only (it names a descriptor's file through /proc/self/fd).
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -17,7 +18,7 @@ pthread_mutex_t logLock = PTHREAD_MUTEX_INITIALIZER;
 
 void logLine(const char *call, const char *first, const char *second)
 {
-    const char *name = getenv("VELMORA_CALL_LOG");
+    const char *name = std::getenv("VELMORA_CALL_LOG");
     if (!name)
         return;
     char line[8192];
@@ -58,6 +59,8 @@ extern "C" {
 
 int fdatasync(int fd)
 {
+    if (const char *slow = std::getenv("VELMORA_SLOW_SYNC_MS"))
+        usleep(useconds_t(std::atoi(slow)) * 1000);
     const int result = next<int(int)>("fdatasync")(fd);
     if (result == 0)
         logDescriptor("fdatasync", fd);
