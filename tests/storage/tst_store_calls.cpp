@@ -32,8 +32,10 @@ Q_DECLARE_METATYPE(RefusalVerdict)
 
 namespace {
 
-// Waits of a millisecond or a few: the retries run their whole course within a test.
-HeldWaits quickWaits(std::chrono::milliseconds limit = std::chrono::milliseconds(30))
+// Waits of a millisecond or a few: the retries run their whole course within a test. The limit
+// is far above them, so that a thread of the saver that a loaded machine stops for a while still
+// sees the order the tests check (a held save tried more than once, the others reported first).
+HeldWaits quickWaits(std::chrono::milliseconds limit = std::chrono::milliseconds(300))
 {
     HeldWaits waits;
     waits.first = std::chrono::milliseconds(1);

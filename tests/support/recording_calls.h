@@ -34,13 +34,6 @@ public:
         std::lock_guard lock(m_mutex);
         m_log.append(line);
     }
-    // The file a temporary was written for (its permissionsOf): "" for one not written here.
-    QString targetOf(const QString &temporaryName) const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_targets.value(temporaryName);
-    }
-
     // Renames to a file of this name are refused as another program's open file does, times
     // times (-1: until release()).
     void hold(const QString &name, int times = -1)
