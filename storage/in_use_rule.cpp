@@ -17,10 +17,10 @@ RefusalVerdict judgeRefusal(RenameRefusal refusal, TargetKind target, DeleteProb
     case TargetKind::ReadOnlyFile:
     case TargetKind::Folder:
         // The file's own doing: a read-only file or a folder in the picture's place stays so.
-        return RefusalVerdict::Failed;
     case TargetKind::Missing:
-        // Nothing to hold: the folder refuses new names.
-        return RefusalVerdict::NoPermission;
+        // Nothing to hold, and nothing to replace: the folder refuses the new name, in the
+        // system's words.
+        return RefusalVerdict::Failed;
     case TargetKind::PlainFile:
         break;
     }

@@ -426,8 +426,8 @@ void TestStoreCalls::inUseRule_data()
         << R::AccessDenied << T::ReadOnlyFile << P::NotTried << V::Failed;
     QTest::newRow("denied on a folder in the file's place")
         << R::AccessDenied << T::Folder << P::NotTried << V::Failed;
-    QTest::newRow("denied where no file is: the folder's permissions")
-        << R::AccessDenied << T::Missing << P::NotTried << V::NoPermission;
+    QTest::newRow("denied where no file is: the folder's permissions, in the system's words")
+        << R::AccessDenied << T::Missing << P::NotTried << V::Failed;
     QTest::newRow("another error") << R::Other << T::PlainFile << P::NotTried << V::Failed;
 }
 
