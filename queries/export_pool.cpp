@@ -29,8 +29,14 @@ QByteArray encodeSnapshot(const QImage &canvas, QString *error)
 ExportPool::ExportPool(const QImage &templ, int jobs) : ExportPool(templ, jobs, encodeSnapshot) {}
 
 ExportPool::ExportPool(const QImage &templ, int jobs, Encoder encode)
+    : ExportPool(templ, jobs, std::move(encode), GroupSaver::Options())
+{
+}
+
+ExportPool::ExportPool(const QImage &templ, int jobs, Encoder encode,
+                       const GroupSaver::Options &store)
     : m_template(templ), m_encode(std::move(encode)),
-      m_saver([this](const GroupSaver::Result &result) { saved(result); })
+      m_saver([this](const GroupSaver::Result &result) { saved(result); }, store)
 {
     const int workers = jobs > 0 ? jobs : QThread::idealThreadCount();
     if (workers <= 1)

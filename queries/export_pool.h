@@ -48,6 +48,8 @@ public:
     ExportPool(const QImage &templ, int jobs);
     // The same, with encode in place of the JPEG encoder at SnapshotQuality.
     ExportPool(const QImage &templ, int jobs, Encoder encode);
+    // The same, saving through a saver of these options (tests pass their double of the calls).
+    ExportPool(const QImage &templ, int jobs, Encoder encode, const GroupSaver::Options &store);
     ~ExportPool(); // saves the queued pictures first
     ExportPool(const ExportPool &) = delete;
     ExportPool &operator=(const ExportPool &) = delete;

@@ -8,6 +8,7 @@
 #include "queries/responsive_work.h"
 #include "queries/scan_progress.h"
 #include "queries/texts.h"
+#include "queries/while_idle.h"
 #include "records/record_fields.h"
 #include "records/record_text.h"
 #include "snapshot/jpeg_writer.h"
@@ -68,8 +69,9 @@ QString batchSummary(qsizetype found, const QString &caption)
 }
 
 // One picture's save under name; a refused name writes nothing at all. Kind None when written.
+// The save runs off the calling thread, which calls idle meanwhile.
 PictureFailure savePicture(const QImage &canvas, const QString &dir, const QString &name,
-                           qsizetype line)
+                           qsizetype line, const std::function<void()> &idle)
 {
     const QString path = picturePath(dir, name);
     PictureFailure failure{
@@ -79,7 +81,9 @@ PictureFailure savePicture(const QImage &canvas, const QString &dir, const QStri
         failure.reason = std::move(reason);
         return failure;
     }
-    if (SaveResult saved = PictureBoxSaveJPG(canvas, path, SnapshotQuality); !saved.ok) {
+    if (SaveResult saved =
+            whileIdle([&] { return PictureBoxSaveJPG(canvas, path, SnapshotQuality); }, idle);
+        !saved.ok) {
         failure.kind = PictureFailure::Kind::SaveFailed;
         failure.reason = std::move(saved.error);
     }
@@ -226,7 +230,8 @@ QueryOutcome Command4_Click(QueryHost &host, const RecordText &records, const QI
         failure.kind = PictureFailure::Kind::NoAccountNumber;
         failure.line = matched;
     } else {
-        failure = savePicture(canvas, host.outputDirectory(), account, matched);
+        failure = savePicture(canvas, host.outputDirectory(), account, matched,
+                              [&host] { host.keepResponsive(); });
         outcome.lastPath = failure.path;
     }
     if (failure.kind == PictureFailure::Kind::None) {

@@ -255,7 +255,7 @@ WorkbookBytes reportWorkbook(const QList<EntryOutcome> &rows, const QString &fol
 {
     // Where the library's files go: its parts' temporaries, which it names in the C library's
     // narrow encoding, and the workbook itself, named as one of the store's temporaries.
-    const QByteArray partsFolder = system_calls::narrowPath(folder);
+    const QByteArray partsFolder = SystemCalls::real().narrowPath(folder);
     if (partsFolder.isEmpty())
         return {{}, text(query_texts::WorkbookFolderName)};
     SaveRun run(SaveRun::Lock::None);

@@ -1,266 +1,33 @@
 #include "storage/group_saver.h"
 
+#include "storage/group_commit.h"
 #include "storage/save_file.h"
-#include "storage/save_run.h"
-#include "storage/system_calls.h"
 #include "storage/texts.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
-#include <atomic>
-#include <system_error>
 
 namespace velmora {
 
 namespace {
 
-// The disk serves several syncs at once much faster than one after another, and more threads
-// than this gain nothing more (measured: 256 files of 80 KB, 0.55 ms a file one by one, 0.14 ms
-// from 16 threads).
-constexpr int SyncThreads = 16;
-
 // A temporary's name that is taken (a file no run of ours made) is passed over for the next
 // this often.
 constexpr int NameAttempts = 16;
+
+// Links followed before a chain counts as a loop, as the system's own bound.
+constexpr int LinkHops = 40;
 
 QString folderOf(const QString &path)
 {
     return QFileInfo(path).path();
 }
 
-using Clock = std::chrono::steady_clock;
-
-// A rename that another program's open file refuses is tried again, after waits that grow from
-// the first to the longest, until GroupSaver::HeldLimit after the first refusal.
-constexpr auto HeldLimit = GroupSaver::HeldLimit;
-constexpr auto FirstWait = std::chrono::milliseconds(50);
-constexpr auto LongestWait = std::chrono::milliseconds(800);
-
-struct Staged
-{
-    qsizetype slot = 0;
-    qsizetype order = 0;
-    QString path;
-    QString target;    // the file written: path, or where its symbolic link leads
-    QString key;       // the target, case-folded
-    QString temporary; // empty: nothing staged (it failed before), or put in place
-    QString error;
-    std::vector<Staged> replaced; // earlier saves of its file, reported with its outcome
-};
-
-// A save whose rename another program's open file refused, waiting to be tried again.
-struct Held
-{
-    Staged save;
-    Clock::time_point deadline;
-    Clock::time_point next;
-    Clock::duration wait{};
-    QString reason; // the system's, from the last refusal
-};
-
-// Runs work(i) for i in [0, count) on up to SyncThreads threads.
-template <class Work> void inParallel(qsizetype count, const Work &work)
-{
-    std::atomic<qsizetype> next{0};
-    const auto drain = [&] {
-        for (qsizetype i; (i = next.fetch_add(1)) < count;)
-            work(i);
-    };
-    std::vector<std::thread> threads;
-    const qsizetype extra = std::min<qsizetype>(count, SyncThreads) - 1;
-    try {
-        for (qsizetype t = 0; t < extra; ++t)
-            threads.emplace_back(drain);
-    } catch (const std::system_error &) {
-        // Out of threads: the ones there are (this one at least) do all the work, only slower.
-    }
-    drain();
-    for (std::thread &thread : threads)
-        thread.join();
-}
-
-void fail(Staged &save, const QString &reason)
-{
-    save.error = reason;
-    system_calls::removeFile(save.temporary);
-    save.temporary.clear();
-}
-
-// What one round of the committer settles: the saves to report, and those put in place whose
-// folders are still to be synced.
-struct Round
-{
-    std::vector<Staged> done;
-    std::vector<Staged> renamed;
-};
-
-// Puts save in place, or holds it for another try when another program has the file open.
-void rename(Staged &&save, Round &round, std::vector<Held> &held)
-{
-    const system_calls::Replaced replaced = system_calls::replaceFile(save.temporary, save.target);
-    if (replaced.reason.isEmpty()) {
-        save.temporary.clear();
-        round.renamed.push_back(std::move(save));
-    } else if (replaced.inUse) {
-        const Clock::time_point now = Clock::now();
-        held.push_back(
-            {std::move(save), now + HeldLimit, now + FirstWait, FirstWait, replaced.reason});
-    } else {
-        fail(save, QString::fromUtf16(storage_texts::RenameFailed).arg(replaced.reason));
-        round.done.push_back(std::move(save));
-    }
-}
-
-// Makes a group durable and puts it into place, in announcement order; a save whose file another
-// program holds joins held.
-void commitGroup(std::vector<Staged> &group, GroupSaver::Sync sync, Round &round,
-                 std::vector<Held> &held)
-{
-    // A save that a later staged save of the same path replaces need not reach the disk. Only
-    // the very same path: two names that differ in case are two files where case counts.
-    std::unordered_map<QString, size_t> latest;
-    std::vector<qsizetype> replacedBy(group.size(), -1);
-    for (qsizetype i = qsizetype(group.size()) - 1; i >= 0; --i) {
-        Staged &save = group[size_t(i)];
-        if (save.temporary.isEmpty())
-            continue;
-        const auto [at, fresh] = latest.try_emplace(save.target, size_t(i));
-        if (!fresh) {
-            replacedBy[size_t(i)] = qsizetype(at->second);
-            system_calls::removeFile(save.temporary);
-            save.temporary.clear();
-        }
-    }
-    std::vector<Staged> kept;
-    for (size_t i = 0; i < group.size(); ++i) {
-        if (replacedBy[i] >= 0)
-            group[size_t(replacedBy[i])].replaced.push_back(std::move(group[i]));
-    }
-    for (size_t i = 0; i < group.size(); ++i) {
-        if (replacedBy[i] >= 0)
-            continue;
-        if (group[i].temporary.isEmpty())
-            round.done.push_back(std::move(group[i]));
-        else
-            kept.push_back(std::move(group[i]));
-    }
-    // A save still held from an earlier group is earlier than any of its file in this one: the
-    // later one replaces it (held only where the system folds case, so by the folded name).
-    for (Staged &save : kept) {
-        for (auto at = held.begin(); at != held.end();) {
-            if (at->save.key != save.key) {
-                ++at;
-                continue;
-            }
-            system_calls::removeFile(at->save.temporary);
-            at->save.temporary.clear();
-            save.replaced.push_back(std::move(at->save));
-            at = held.erase(at);
-        }
-    }
-
-    std::vector<QString> reasons(kept.size());
-    if (sync == GroupSaver::Sync::FileSystem) {
-        std::unordered_map<QString, QString> synced; // folder -> reason
-        for (size_t i = 0; i < kept.size(); ++i) {
-            const QString folder = folderOf(kept[i].target);
-            auto at = synced.find(folder);
-            if (at == synced.end())
-                at = synced.emplace(folder, system_calls::syncFileSystem(folder)).first;
-            reasons[i] = at->second;
-        }
-    } else {
-        inParallel(qsizetype(kept.size()), [&](qsizetype i) {
-            reasons[size_t(i)] = system_calls::syncFileData(kept[size_t(i)].temporary);
-        });
-    }
-    for (size_t i = 0; i < kept.size(); ++i) {
-        if (!reasons[i].isEmpty()) {
-            fail(kept[i], QString::fromUtf16(storage_texts::SyncFailed).arg(reasons[i]));
-            round.done.push_back(std::move(kept[i]));
-        } else {
-            rename(std::move(kept[i]), round, held);
-        }
-    }
-}
-
-// Tries again the held saves that are due; one still refused at its deadline fails with the
-// system's reason.
-void retryHeld(std::vector<Held> &held, Round &round)
-{
-    const Clock::time_point now = Clock::now();
-    std::vector<Held> waiting;
-    for (Held &entry : held) {
-        if (entry.next > now) {
-            waiting.push_back(std::move(entry));
-            continue;
-        }
-        const system_calls::Replaced replaced =
-            system_calls::replaceFile(entry.save.temporary, entry.save.target);
-        if (replaced.reason.isEmpty()) {
-            entry.save.temporary.clear();
-            round.renamed.push_back(std::move(entry.save));
-        } else if (replaced.inUse && now < entry.deadline) {
-            entry.wait = std::min<Clock::duration>(entry.wait * 2, LongestWait);
-            entry.next = std::min(now + entry.wait, entry.deadline);
-            entry.reason = replaced.reason;
-            waiting.push_back(std::move(entry));
-        } else {
-            fail(entry.save,
-                 replaced.inUse
-                     ? QString::fromUtf16(storage_texts::HeldTooLong)
-                           .arg(replaced.reason)
-                           .arg(std::chrono::duration_cast<std::chrono::seconds>(HeldLimit).count())
-                     : QString::fromUtf16(storage_texts::RenameFailed).arg(replaced.reason));
-            round.done.push_back(std::move(entry.save));
-        }
-    }
-    held = std::move(waiting);
-}
-
-// Writes bytes to a new temporary of run beside target; its path, or the empty text and *reason.
-QString writeTemporary(SaveRun &run, const QString &target, const QByteArray &bytes,
-                       QString *reason)
-{
-    const QString folder = folderOf(target);
-    for (int attempt = 0; attempt < NameAttempts; ++attempt) {
-        const QString temporary = run.temporaryPath(folder);
-        const system_calls::NewFile written = system_calls::writeNewFile(temporary, bytes, target);
-        if (written.status == system_calls::NewFile::Status::Written)
-            return temporary;
-        if (written.status == system_calls::NewFile::Status::Failed) {
-            *reason = written.reason;
-            return {};
-        }
-    }
-    *reason = QString::fromUtf16(storage_texts::TemporaryNamesTaken);
-    return {};
-}
-
-// Syncs each folder that saves were put into; only then do they count as written.
-void syncFolders(Round &round)
-{
-    std::unordered_map<QString, QString> synced; // folder -> reason
-    for (Staged &save : round.renamed) {
-        const QString folder = folderOf(save.target);
-        auto at = synced.find(folder);
-        if (at == synced.end())
-            at = synced.emplace(folder, system_calls::syncFolder(folder)).first;
-        if (!at->second.isEmpty())
-            save.error = QString::fromUtf16(storage_texts::FolderSyncFailed).arg(at->second);
-        round.done.push_back(std::move(save));
-    }
-    round.renamed.clear();
-}
-
 } // namespace
 
 QString writtenPath(const QString &path, QString *error)
 {
-    // Links followed before a chain counts as a loop, as the system's own bound.
-    constexpr int LinkHops = 40;
     QString current = path;
     for (int hop = 0; hop < LinkHops; ++hop) {
         const QFileInfo info(current);
@@ -272,7 +39,53 @@ QString writtenPath(const QString &path, QString *error)
     return {};
 }
 
-GroupSaver::GroupSaver(Reporter report, Sync sync) : m_report(std::move(report)), m_sync(sync)
+namespace {
+
+// A save's record as it is announced: where it writes, or why it cannot.
+SaveRecord announced(qsizetype slot, qsizetype order, const QString &path)
+{
+    SaveRecord save;
+    save.slot = slot;
+    save.order = order;
+    save.path = path;
+    save.target = writtenPath(path, &save.error);
+    save.key = save.target.toCaseFolded();
+    return save;
+}
+
+// Writes bytes to a new temporary of run beside target; its path, or the empty text and *reason.
+QString writeTemporary(SystemCalls &calls, SaveRun &run, const QString &target,
+                       const QByteArray &bytes, QString *reason)
+{
+    const QString folder = folderOf(target);
+    for (int attempt = 0; attempt < NameAttempts; ++attempt) {
+        const QString temporary = run.temporaryPath(folder);
+        const SystemCalls::NewFile written = calls.writeNewFile(temporary, bytes, target);
+        if (written.status == SystemCalls::NewFile::Status::Written)
+            return temporary;
+        if (written.status == SystemCalls::NewFile::Status::Failed) {
+            *reason = written.reason;
+            return {};
+        }
+    }
+    *reason = QString::fromUtf16(storage_texts::TemporaryNamesTaken);
+    return {};
+}
+
+GroupSaver::Options syncing(GroupSaver::Sync sync)
+{
+    GroupSaver::Options options;
+    options.sync = sync;
+    return options;
+}
+
+} // namespace
+
+GroupSaver::GroupSaver(Reporter report, Sync sync) : GroupSaver(std::move(report), syncing(sync)) {}
+
+GroupSaver::GroupSaver(Reporter report, const Options &options)
+    : m_report(std::move(report)), m_options(options),
+      m_run(SaveRun::Lock::InEachFolder, *options.calls)
 {
     m_committer = std::thread([this] { commitLoop(); });
 }
@@ -321,7 +134,7 @@ void GroupSaver::Pending::stage(const QByteArray &bytes)
 void GroupSaver::Pending::abandon(const QString &reason)
 {
     if (GroupSaver *saver = std::exchange(m_saver, nullptr))
-        saver->resolve(m_slot, State::Failed, {}, reason);
+        saver->resolve(m_slot, SaveRecord::State::Failed, {}, reason);
 }
 
 bool GroupSaver::waitForRoom(std::chrono::milliseconds timeout)
@@ -333,81 +146,71 @@ bool GroupSaver::waitForRoom(std::chrono::milliseconds timeout)
 
 GroupSaver::Pending GroupSaver::announce(qsizetype order, const QString &path)
 {
-    Entry entry;
-    entry.order = order;
-    entry.path = path;
-    entry.target = writtenPath(path, &entry.error);
-    if (entry.error.isEmpty())
-        m_run.enter(folderOf(entry.target));
-    entry.key = entry.target.toCaseFolded();
+    SaveRecord save = announced(0, order, path);
+    if (save.error.isEmpty())
+        m_run.enter(folderOf(save.target));
     std::unique_lock lock(m_mutex);
     const qsizetype slot = m_announced++;
-    m_lanes[entry.key].push_back(slot);
-    m_entries.emplace(slot, std::move(entry));
+    save.slot = slot;
+    m_order.announce(slot, save.key);
+    m_saves.emplace(slot, std::move(save));
     return Pending(this, slot);
 }
 
 void GroupSaver::stage(qsizetype slot, const QByteArray &bytes)
 {
-    QString path;
+    QString target;
     QString reason;
     {
         std::unique_lock lock(m_mutex);
-        const Entry &entry = m_entries.at(slot);
-        path = entry.target;
-        reason = entry.error;
+        const SaveRecord &save = m_saves.at(slot);
+        target = save.target;
+        reason = save.error;
     }
     QString temporary;
     if (reason.isEmpty()) // else there is no file to write
-        temporary = writeTemporary(m_run, path, bytes, &reason);
-    resolve(slot, temporary.isEmpty() ? State::Failed : State::Staged, temporary, reason);
+        temporary = writeTemporary(*m_options.calls, m_run, target, bytes, &reason);
+    resolve(slot, temporary.isEmpty() ? SaveRecord::State::Failed : SaveRecord::State::Staged,
+            temporary, reason);
 }
 
 GroupSaver::Result GroupSaver::saveOne(const QString &path, const QByteArray &bytes)
 {
-    SaveRun run(SaveRun::Lock::None);
-    Staged save;
-    save.path = path;
-    save.target = writtenPath(path, &save.error);
-    save.key = save.target.toCaseFolded();
-    if (save.error.isEmpty()) {
-        run.enter(folderOf(save.target));
-        save.temporary = writeTemporary(run, save.target, bytes, &save.error);
-    }
-    std::vector<Staged> group;
-    group.push_back(std::move(save));
-    Round round;
-    std::vector<Held> held;
-    commitGroup(group, Sync::FileData, round, held);
-    while (!held.empty()) {
-        std::this_thread::sleep_until(held.front().next);
-        retryHeld(held, round);
-    }
-    syncFolders(round);
-    return {0, path, round.done.front().error};
+    return saveOne(path, bytes, Options());
 }
 
-void GroupSaver::resolve(qsizetype slot, State state, QString temporary, QString error)
+GroupSaver::Result GroupSaver::saveOne(const QString &path, const QByteArray &bytes,
+                                       const Options &options)
+{
+    SaveRun run(SaveRun::Lock::None, *options.calls);
+    SaveRecord save = announced(0, 0, path);
+    if (save.error.isEmpty()) {
+        run.enter(folderOf(save.target));
+        save.temporary = writeTemporary(*options.calls, run, save.target, bytes, &save.error);
+    }
+    std::vector<SaveRecord> group;
+    group.push_back(std::move(save));
+    GroupCommit commit(options);
+    commit.commit(std::move(group));
+    while (commit.holding()) {
+        std::this_thread::sleep_until(commit.nextTry());
+        commit.retryDue();
+    }
+    return {0, path, commit.settle().front().error};
+}
+
+void GroupSaver::resolve(qsizetype slot, SaveRecord::State state, QString temporary, QString error)
 {
     std::unique_lock lock(m_mutex);
-    Entry &entry = m_entries.at(slot);
+    SaveRecord &save = m_saves.at(slot);
     ++m_resolved;
-    entry.state = state;
-    entry.temporary = std::move(temporary);
-    entry.error = std::move(error);
-
-    // Hand on the saves of this path that now have every earlier one ready.
-    const auto lane = m_lanes.find(entry.key);
-    const bool wasEmpty = m_ready.empty();
-    std::deque<qsizetype> &waiting = lane->second;
-    while (!waiting.empty() && m_entries.at(waiting.front()).state != State::Announced) {
-        m_ready.push_back(waiting.front());
-        waiting.pop_front();
-    }
-    if (waiting.empty())
-        m_lanes.erase(lane);
-    if (wasEmpty && !m_ready.empty())
-        m_readySince = std::chrono::steady_clock::now();
+    save.state = state;
+    save.temporary = std::move(temporary);
+    save.error = std::move(error);
+    const bool wasEmpty = m_order.readyCount() == 0;
+    m_order.resolve(slot, save.key);
+    if (wasEmpty && m_order.readyCount() > 0)
+        m_readySince = Clock::now();
     m_changed.notify_all();
 }
 
@@ -421,67 +224,46 @@ void GroupSaver::flush()
 
 void GroupSaver::commitLoop()
 {
-    std::vector<Held> held; // the committer's own
-    const auto nextTry = [&held] {
-        Clock::time_point next = Clock::time_point::max();
-        for (const Held &entry : held)
-            next = std::min(next, entry.next);
-        return next;
-    };
+    GroupCommit commit(m_options); // the committer's own
     std::unique_lock lock(m_mutex);
     for (;;) {
-        if (held.empty())
-            m_changed.wait(lock, [this] { return m_stopping || !m_ready.empty(); });
+        const auto ready = [this] { return m_order.readyCount() > 0; };
+        if (!commit.holding())
+            m_changed.wait(lock, [&] { return m_stopping || ready(); });
         else
-            m_changed.wait_until(lock, nextTry(), [this] { return !m_ready.empty(); });
-        if (m_ready.empty() && held.empty())
+            m_changed.wait_until(lock, commit.nextTry(), ready);
+        if (!ready() && !commit.holding())
             return; // stopping, and everything is reported
         // Let the group fill, up to its bounds in count and in time; a held save that is due
         // takes what is ready along.
-        if (!m_ready.empty())
-            m_changed.wait_until(lock, std::min(m_readySince + GroupDelay, nextTry()), [&] {
-                return m_flushing || qsizetype(m_ready.size()) >= GroupLimit;
-            });
+        if (ready())
+            m_changed.wait_until(lock, std::min(m_readySince + GroupDelay, commit.nextTry()),
+                                 [&] { return m_flushing || m_order.readyCount() >= GroupLimit; });
 
-        std::vector<Staged> group;
-        const qsizetype count = std::min<qsizetype>(qsizetype(m_ready.size()), GroupLimit);
-        group.reserve(size_t(count));
-        for (qsizetype i = 0; i < count; ++i) {
-            const auto at = m_entries.find(m_ready.front());
-            m_ready.pop_front();
-            Entry &entry = at->second;
-            group.push_back({at->first,
-                             entry.order,
-                             std::move(entry.path),
-                             std::move(entry.target),
-                             std::move(entry.key),
-                             std::move(entry.temporary),
-                             std::move(entry.error),
-                             {}});
-            m_entries.erase(at);
+        // Oldest first: the ready saves are in announcement order within each path; the renames
+        // follow the order of announcement across paths too.
+        std::vector<qsizetype> taken = m_order.take(GroupLimit);
+        std::sort(taken.begin(), taken.end());
+        std::vector<SaveRecord> group;
+        group.reserve(taken.size());
+        for (const qsizetype slot : taken) {
+            const auto at = m_saves.find(slot);
+            group.push_back(std::move(at->second));
+            m_saves.erase(at);
         }
-        if (!m_ready.empty())
+        if (ready())
             m_readySince = Clock::now();
         lock.unlock();
 
-        // Announcement order: the order of each path's saves, and of the renames.
-        std::sort(group.begin(), group.end(),
-                  [](const Staged &a, const Staged &b) { return a.slot < b.slot; });
-
-        Round round;
-        commitGroup(group, m_sync, round, held);
-        retryHeld(held, round);
-        syncFolders(round);
+        commit.commit(std::move(group));
+        commit.retryDue();
         qsizetype reported = 0;
-        const auto report = [&](const Staged &save, const QString &error,
-                                const auto &self) -> void {
-            m_report({save.order, save.path, error});
-            ++reported;
-            for (const Staged &earlier : save.replaced)
-                self(earlier, error, self);
-        };
-        for (const Staged &save : round.done)
-            report(save, save.error, report);
+        for (const SaveRecord &settled : commit.settle()) {
+            settled.reportAll([&](const SaveRecord &save, const QString &error) {
+                m_report({save.order, save.path, error});
+                ++reported;
+            });
+        }
 
         lock.lock();
         m_reported += reported;

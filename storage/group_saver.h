@@ -1,19 +1,19 @@
 #pragma once
 
+#include "storage/path_order.h"
+#include "storage/save_record.h"
 #include "storage/save_run.h"
+#include "storage/store_options.h"
 
 #include <QByteArray>
-#include <QHash> // std::hash<QString>
 #include <QString>
 
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
-#include <vector>
 
 namespace velmora {
 
@@ -37,8 +37,8 @@ namespace velmora {
 //
 // A rename that the system refuses because another program has the file open (a viewer, a virus
 // scanner, Explorer's preview; Windows only) is tried again after growing waits, for up to
-// HeldLimit from the first refusal, while other files go on; then the file is reported as not
-// written, with the system's reason, and its old file stays. A read-only file is not in use: it
+// HeldWaits::limit from the first refusal, while other files go on; then the file is reported as
+// not written, with the system's reason, and its old file stays. A read-only file is not in use: it
 // fails at once.
 //
 // Saves of one path (compared case-insensitively, for file systems that fold case) take effect
@@ -46,14 +46,16 @@ namespace velmora {
 // staged in any order from any thread. A save that a later save of the same path replaces, in
 // its group or while it waits for another program, is never renamed into place: it is reported
 // with the later save's outcome.
+//
+// Its parts: PathOrder keeps each path's saves in order, GroupCommit commits a group (with
+// HeldQueue for held files and durable_syncs.h for the syncs), SaveRun owns the run's files; the
+// saver itself takes the saves from their announcement to their report, and groups them.
 class GroupSaver
 {
 public:
-    // How a group's data is made durable.
-    enum class Sync {
-        FileData,   // each file's data, from several threads at once (fdatasync, FlushFileBuffers)
-        FileSystem, // the whole file system in one call (Linux's syncfs); for measurements
-    };
+    // How a group's data is made durable, and the rest of what a saver is made of.
+    using Sync = StoreOptions::Sync;
+    using Options = StoreOptions;
 
     // The outcome of one announced save. error is empty exactly when the file was written; else
     // it is the reason alone, as PictureBoxSaveJPG's errors are: the caller names the path.
@@ -67,11 +69,11 @@ public:
 
     static constexpr qsizetype GroupLimit = 256;
     static constexpr std::chrono::milliseconds GroupDelay{50};
-    static constexpr std::chrono::seconds HeldLimit{5};
 
     // report is called once for every announced save, on the saver's own thread, without any of
     // the saver's locks held, in order of announcement within a group.
     explicit GroupSaver(Reporter report, Sync sync = Sync::FileData);
+    GroupSaver(Reporter report, const Options &options);
     // Commits what is staged and waits until every announced save is reported: each one must
     // have been staged or abandoned before.
     ~GroupSaver();
@@ -121,38 +123,28 @@ public:
     // group, on the calling thread (no saver, no thread of its own); returns once the file is
     // written, or has failed. Its run takes no lock (SaveRun::Lock::None). Thread-safe.
     static Result saveOne(const QString &path, const QByteArray &bytes);
+    static Result saveOne(const QString &path, const QByteArray &bytes, const Options &options);
 
     // Commits what is staged without waiting for the groups to fill, until every save announced
     // so far is reported.
     void flush();
 
 private:
-    enum class State { Announced, Staged, Failed };
-    struct Entry
-    {
-        qsizetype order = 0;
-        QString path;
-        QString target; // the file written: path, or where its symbolic link leads
-        QString key;    // the target, case-folded
-        QString temporary;
-        QString error;
-        State state = State::Announced;
-    };
+    using Clock = std::chrono::steady_clock;
 
     void stage(qsizetype slot, const QByteArray &bytes);
-    void resolve(qsizetype slot, State state, QString temporary, QString error);
+    void resolve(qsizetype slot, SaveRecord::State state, QString temporary, QString error);
     void commitLoop();
 
     const Reporter m_report;
-    const Sync m_sync;
+    const Options m_options;
     SaveRun m_run;
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::unordered_map<qsizetype, Entry> m_entries;             // slot -> save, until reported
-    std::unordered_map<QString, std::deque<qsizetype>> m_lanes; // key -> slots not yet ready
-    std::deque<qsizetype> m_ready; // slots whose earlier saves of the same path are all ready
-    std::chrono::steady_clock::time_point m_readySince;
+    std::unordered_map<qsizetype, SaveRecord> m_saves; // slot -> save, until taken into a group
+    PathOrder m_order;
+    Clock::time_point m_readySince;
     qsizetype m_announced = 0;
     qsizetype m_resolved = 0; // staged or abandoned
     qsizetype m_reported = 0;

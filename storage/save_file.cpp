@@ -29,7 +29,7 @@ QString savePathProblem(const QString &path)
         return QString::fromUtf16(storage_texts::FolderNotFolder);
     if (file.isDir())
         return QString::fromUtf16(storage_texts::PathIsFolder);
-    return system_calls::mayReplaceIn(folder.absoluteFilePath(), target);
+    return SystemCalls::real().mayReplaceIn(folder.absoluteFilePath(), target);
 }
 
 } // namespace velmora

@@ -58,7 +58,9 @@ bool olderThanStaleAge(const QString &path)
 
 } // namespace
 
-SaveRun::SaveRun(Lock lock) : m_token(newToken()), m_lock(lock) {}
+SaveRun::SaveRun(Lock lock, SystemCalls &calls) : m_token(newToken()), m_lock(lock), m_calls(calls)
+{
+}
 
 SaveRun::~SaveRun()
 {
@@ -72,12 +74,12 @@ void SaveRun::enter(const QString &folder)
     std::unique_lock lock(m_mutex);
     if (m_locks.count(key) > 0)
         return;
-    removeStale(key, m_token);
+    removeStale(key, m_token, m_calls);
     QString reason;
     m_locks.emplace(
         key, m_lock == Lock::None
-                 ? system_calls::FileLock()
-                 : system_calls::FileLock::create(QDir(key).filePath(lockName(m_token)), &reason));
+                 ? FileLock()
+                 : FileLock::create(QDir(key).filePath(lockName(m_token)), &reason, m_calls));
 }
 
 QString SaveRun::temporaryPath(const QString &folder)
@@ -91,7 +93,7 @@ bool SaveRun::isRunFileName(const QString &name)
     return runFilePattern().match(name).hasMatch();
 }
 
-void SaveRun::removeStale(const QString &folder, const QString &ownToken)
+void SaveRun::removeStale(const QString &folder, const QString &ownToken, SystemCalls &calls)
 {
     const QDir dir(folder);
     std::set<QString> withLock;
@@ -101,7 +103,7 @@ void SaveRun::removeStale(const QString &folder, const QString &ownToken)
         if (!match.hasMatch()) {
             if (pidTemporaryPattern().match(name).hasMatch() &&
                 olderThanStaleAge(dir.filePath(name)))
-                system_calls::removeFile(dir.filePath(name));
+                calls.removeFile(dir.filePath(name));
             continue;
         }
         const QString token = match.captured(1);
@@ -113,21 +115,20 @@ void SaveRun::removeStale(const QString &folder, const QString &ownToken)
             temporaries.emplace_back(token, name);
     }
     for (const QString &token : withLock) {
-        system_calls::FileLock lock =
-            system_calls::FileLock::tryTake(dir.filePath(lockName(token)));
+        FileLock lock = FileLock::tryTake(dir.filePath(lockName(token)), calls);
         if (!lock.isValid())
             continue; // a live run's, or gone meanwhile
         // Listed afresh: the run may have made more before it ended. Its lock file goes last.
         for (const QString &name :
              runFilesIn(dir, QStringLiteral(".velmora-%1-*.tmp").arg(token))) {
             if (runFilePattern().match(name).hasMatch())
-                system_calls::removeFile(dir.filePath(name));
+                calls.removeFile(dir.filePath(name));
         }
         lock.removeFile();
     }
     for (const auto &[token, name] : temporaries) {
         if (withLock.count(token) == 0 && olderThanStaleAge(dir.filePath(name)))
-            system_calls::removeFile(dir.filePath(name));
+            calls.removeFile(dir.filePath(name));
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "storage/file_lock.h"
 #include "storage/system_calls.h"
 
 #include <QString>
@@ -34,7 +35,8 @@ public:
         None,
     };
 
-    explicit SaveRun(Lock lock = Lock::InEachFolder);
+    // calls must outlive the run.
+    explicit SaveRun(Lock lock = Lock::InEachFolder, SystemCalls &calls = SystemCalls::real());
     // Lets go of the locks and removes the lock files; the run's temporaries must be gone.
     ~SaveRun();
     SaveRun(const SaveRun &) = delete;
@@ -55,14 +57,16 @@ public:
     // version's, or one whose lock file was lost) once it is older than StaleAge. Nothing else is
     // touched: not the run of ownToken, not a run that holds its lock, nothing but a plain file
     // named exactly so.
-    static void removeStale(const QString &folder, const QString &ownToken);
+    static void removeStale(const QString &folder, const QString &ownToken,
+                            SystemCalls &calls = SystemCalls::real());
 
 private:
     const QString m_token;
     const Lock m_lock;
+    SystemCalls &m_calls;
     std::atomic<quint64> m_next{0};
     std::mutex m_mutex;
-    std::map<QString, system_calls::FileLock> m_locks; // folder (absolute) -> this run's lock
+    std::map<QString, FileLock> m_locks; // folder (absolute) -> this run's lock
 };
 
 } // namespace velmora

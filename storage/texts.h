@@ -14,9 +14,12 @@ inline constexpr char16_t RenameFailed[] = u"临时文件无法改名到位：%1
 // The system's reason, and how many seconds it was tried.
 inline constexpr char16_t HeldTooLong[] =
     u"临时文件无法改名到位：%1（文件被其他程序占用，等了 %2 秒）";
+// A replace the folder's or the file's permissions refuse (Windows), not another program.
+inline constexpr char16_t NoPermissionToReplace[] = u"没有权限替换此文件";
 inline constexpr char16_t FolderSyncFailed[] = u"文件夹写入磁盘失败：%1";
 inline constexpr char16_t TemporaryNamesTaken[] = u"临时文件名都已被占用";
 inline constexpr char16_t SaveAbandoned[] = u"保存在写入之前中断";
+inline constexpr char16_t LockFileRemoved[] = u"锁文件刚建好就一再被删除";
 // Why a save could not start (savePathProblem).
 inline constexpr char16_t FolderMissing[] = u"文件夹不存在";
 inline constexpr char16_t FolderNotFolder[] = u"所在的文件夹是一个文件";

@@ -6,6 +6,7 @@
 #include "queries/queries.h"
 #include "queries/responsive_work.h"
 #include "queries/texts.h"
+#include "queries/while_idle.h"
 #include "records/record_fields.h"
 #include "snapshot/renderer.h"
 #include "ui/account_field.h"
@@ -471,7 +472,10 @@ void Form1::saveReportAs(const QList<EntryOutcome> &entries)
         return;
     if (!reportFormatOf(path))
         path += chosen == workbook ? u".xlsx"_qs : u".csv"_qs;
-    if (const QString failed = saveReport(path, entries); !failed.isEmpty())
+    // Saved off this thread, the window painting meanwhile: a held file must not freeze it.
+    if (const QString failed =
+            whileIdle([&] { return saveReport(path, entries); }, [this] { keepPainting(); });
+        !failed.isEmpty())
         showMessage(failed);
 }
 

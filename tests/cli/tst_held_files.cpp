@@ -1,6 +1,7 @@
 // velmora-cli batch while another program holds one of its pictures open, as a viewer or a virus
 // scanner does: the save waits for it a while, and then says why it gave up. Windows only, where
-// such an open file stops a rename (another platform renames over it).
+// such an open file stops a rename (another platform renames over it); the same retries are
+// tested on every platform through the store's double of the system calls (tst_store_calls).
 #include "cli_runner.h"
 
 #include "tests/support/files.h"

@@ -6,6 +6,7 @@
 #include "snapshot/renderer.h"
 #include "storage/save_run.h"
 #include "tests/support/files.h"
+#include "tests/support/recording_calls.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,6 +64,8 @@ private slots:
     void blockedAtPendingLimitWhileIdleRuns();
     void exceptionBeforeStaging_data();
     void exceptionBeforeStaging();
+    void submitBlocksAtTheSaversBound();
+    void firstFailureIsTheFirstSubmitted();
 };
 
 void TestExportPool::destroyedWithWorkQueued_data()
@@ -180,6 +183,76 @@ void TestExportPool::exceptionBeforeStaging()
     std::map<QString, QByteArray> expected = expectedFiles(Pictures, Pictures, templ);
     expected.erase(QFileInfo(failure.path).fileName());
     QVERIFY(fileBytesIn(dir.path()) == expected);
+}
+
+void TestExportPool::submitBlocksAtTheSaversBound()
+{
+    // The saver's syncs wait: every staged picture stays in the saver. submit() lets it hold
+    // WaitingLimit of them and then blocks, calling the caller's idle, until there is room.
+    QTemporaryDir dir;
+    const QImage templ = testTemplate();
+    test::RecordingCalls calls;
+    calls.closeSyncGate();
+    GroupSaver::Options store;
+    store.calls = &calls;
+    qsizetype heldWhenBlocked = -1;
+    bool open = false;
+    const auto idle = [&] {
+        if (open)
+            return;
+        heldWhenBlocked = calls.count(u"write "_qs);
+        open = true;
+        calls.openSyncGate();
+    };
+    const auto encode = [](const QImage &, QString *) { return QByteArray("picture"); };
+    constexpr int Pictures = int(GroupSaver::WaitingLimit) + 40;
+    qsizetype submittedWhenBlocked = -1;
+    {
+        ExportPool pool(templ, 1, encode, store);
+        for (int i = 0; i < Pictures; ++i) {
+            pool.submit(i, fieldsOf(i), dir.filePath(u"%1.jpg"_qs.arg(i)), [&] {
+                if (!open)
+                    submittedWhenBlocked = i;
+                idle();
+            });
+        }
+        pool.finish(idle);
+        QCOMPARE(pool.failureCount(), 0);
+    }
+    QCOMPARE(heldWhenBlocked, GroupSaver::WaitingLimit);
+    QCOMPARE(submittedWhenBlocked, GroupSaver::WaitingLimit);
+    QCOMPARE(calls.count(u"rename "_qs), Pictures);
+}
+
+void TestExportPool::firstFailureIsTheFirstSubmitted()
+{
+    // Picture 0's file is held until the saver gives up; picture 1's sync fails at once, so its
+    // failure is reported first. The first failure is still picture 0's, and the list is by order.
+    QTemporaryDir dir;
+    const QImage templ = testTemplate();
+    test::RecordingCalls calls;
+    calls.hold(u"0.jpg"_qs);
+    calls.failSync(u"1.jpg"_qs, u"disk gone"_qs);
+    GroupSaver::Options store;
+    store.calls = &calls;
+    store.held.first = std::chrono::milliseconds(1);
+    store.held.longest = std::chrono::milliseconds(4);
+    store.held.limit = std::chrono::milliseconds(30);
+    const auto encode = [](const QImage &, QString *) { return QByteArray("picture"); };
+    ExportPool pool(templ, 1, encode, store);
+    for (int i = 0; i < 3; ++i)
+        pool.submit(i, fieldsOf(i), dir.filePath(u"%1.jpg"_qs.arg(i)), {});
+    pool.finish({});
+
+    QCOMPARE(pool.failureCount(), 2);
+    QCOMPARE(pool.firstFailure().order, 0);
+    QCOMPARE(pool.firstFailure().path, dir.filePath(u"0.jpg"_qs));
+    QList<qsizetype> orders;
+    for (const ExportPool::Failure &failure : pool.failures())
+        orders.append(failure.order);
+    QCOMPARE(orders, (QList<qsizetype>{0, 1}));
+    QVERIFY2(pool.failures().at(1).reason.contains(u"disk gone"_qs),
+             qPrintable(pool.failures().at(1).reason));
 }
 
 QTEST_MAIN(TestExportPool)

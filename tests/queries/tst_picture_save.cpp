@@ -15,6 +15,16 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <functional>
+
+#ifndef Q_OS_WIN
+#include <grp.h>
+#include <pwd.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 using namespace velmora;
 
 namespace {
@@ -43,6 +53,53 @@ RecordFields fullRecord()
     return {QStringLiteral("15"), QStringLiteral("13912345678"),
             QStringLiteral("尊敬的用户，您本月水费为 36.50 元，请按时缴纳。"),
             QStringLiteral("2023-05-01 10:20:30"), QStringLiteral("成功")};
+}
+
+// Runs save as this user, or, when this user is root (whom no permission bit refuses), in a child
+// process that has given up root for the user "nobody", and brings its result back. folder (in
+// the system's temporary folder) is opened to everyone for reading and entering, so that nobody
+// reaches it.
+SaveResult asUnprivileged(const QString &folder, const std::function<SaveResult()> &save)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(folder);
+    return save();
+#else
+    if (::geteuid() != 0)
+        return save();
+    const passwd *nobody = ::getpwnam("nobody");
+    if (!nobody)
+        return {false, u"no user nobody to run as"_qs};
+    // The folders above it are the system's temporary folder's, open to everyone already.
+    if (!QFile::setPermissions(folder,
+                               QFile::permissions(folder) | QFile::ReadOther | QFile::ExeOther))
+        return {false, u"cannot open the folder to others"_qs};
+    int pipe[2];
+    if (::pipe(pipe) != 0)
+        return {false, u"no pipe"_qs};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe[0]);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 ||
+            ::setuid(nobody->pw_uid) != 0)
+            ::_exit(3);
+        const SaveResult result = save();
+        const QByteArray text = result.error.toUtf8();
+        const ssize_t n = ::write(pipe[1], text.constData(), size_t(text.size()));
+        ::_exit(n == text.size() ? (result.ok ? 0 : 1) : 4);
+    }
+    ::close(pipe[1]);
+    QByteArray error;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
+        error.append(buffer, n);
+    ::close(pipe[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) > 1)
+        return {false, u"the unprivileged child failed: status %1"_qs.arg(status)};
+    return {WEXITSTATUS(status) == 0, QString::fromUtf8(error)};
+#endif
 }
 
 } // namespace
@@ -154,26 +211,28 @@ void TestPictureSave::failedSave()
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(old) == old.size());
     }
     if (setup == QLatin1String("read-only")) {
-        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                              QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+#ifdef Q_OS_WIN
         QFile probe(dir.filePath(QStringLiteral("probe")));
         if (probe.open(QIODevice::WriteOnly)) {
             probe.remove();
             QFile::setPermissions(dir.path(),
                                   QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-#ifdef Q_OS_WIN
             QSKIP(
                 "Windows ignores the read-only attribute of a folder: files are still made in it.");
-#else
-            QSKIP("This user writes into read-only folders (root).");
-#endif
         }
+#endif
     }
     const QStringList before =
         QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 
     const QImage picture =
         validPicture ? RenderSnapshot(fullRecord(), templatePicture()) : QImage();
-    const SaveResult result = PictureBoxSaveJPG(picture, path, quality);
+    // Root writes into any folder: its permission cases run as another user.
+    const auto save = [&] { return PictureBoxSaveJPG(picture, path, quality); };
+    const SaveResult result =
+        setup == QLatin1String("read-only") ? asUnprivileged(dir.path(), save) : save();
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     QVERIFY(!result.ok);
@@ -181,6 +240,10 @@ void TestPictureSave::failedSave()
     // The reason alone: the caller names the path.
     QVERIFY(!result.error.isEmpty());
     QVERIFY2(!result.error.contains(QDir::toNativeSeparators(path)), qPrintable(result.error));
+#ifndef Q_OS_WIN
+    if (setup == QLatin1String("read-only"))
+        QVERIFY2(result.error.contains(qt_error_string(EACCES)), qPrintable(result.error));
+#endif
     // Nothing new in the folder: no temporary file, no picture.
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              before);

@@ -159,6 +159,7 @@ private slots:
     void progressPace();
     void pacedTitles_data();
     void pacedTitles();
+    void querySaveKeepsWindowPainting();
 
 private:
     std::optional<QTemporaryDir> m_tmp;
@@ -622,6 +623,22 @@ void TestQueries::stopRequested()
     QCOMPARE(outcome.summary, QString());
     QCOMPARE(outcome.found, batch ? 1 : 0);
     QCOMPARE(filesIn(m_out), batch ? QStringList{u"0308001.jpg"_qs} : QStringList());
+}
+
+void TestQueries::querySaveKeepsWindowPainting()
+{
+    // Its own ctest entry slows every data sync down (the tests' interposer): the query's save
+    // then takes a while, as one waiting for a held file does, and the window keeps painting.
+    if (qEnvironmentVariableIsEmpty("VELMORA_SLOW_SYNC_MS"))
+        QSKIP("Runs only with the slow syncs of its own ctest entry.");
+    RecordingHost host;
+    host.field = u"0308001"_qs;
+    host.outDir = m_out;
+    const QStringList lines{u"x"_qs, recordLine(1, u"0308001"_qs)};
+    const QueryOutcome outcome = Command4_Click(host, recordsOf(lines), testTemplate());
+    QCOMPARE(outcome.status, QueryOutcome::Status::Written);
+    QVERIFY2(host.responsiveCalls >= 2, qPrintable(QString::number(host.responsiveCalls)));
+    checkPictures(m_out, lines, {u"0308001@1"_qs});
 }
 
 QTEST_MAIN(TestQueries)

@@ -167,7 +167,7 @@ void TestSaveFile::folderIsSynced()
     // header of system_calls.h), never an error.
     QTemporaryDir tmp;
     bool flushed = false;
-    const QString reason = system_calls::syncFolder(tmp.path(), &flushed);
+    const QString reason = SystemCalls::real().syncFolder(tmp.path(), &flushed);
     QVERIFY2(reason.isEmpty(), qPrintable(reason));
     qInfo("the folder's entries were %s", flushed ? "flushed" : "not flushed (not offered)");
 #ifndef Q_OS_WIN

@@ -128,12 +128,12 @@ void TestSaveRun::removesOnlyWhatEndedRunsLeft()
     QVERIFY(dir.mkpath(folder + u"/inside"_qs));
 
     const QString lockPath = dir.filePath(u".velmora-%1.lock"_qs.arg(token));
-    system_calls::FileLock held; // the live run's lock, held here: a lock of its own all the same
+    FileLock held; // the live run's lock, held here: a lock of its own all the same
     if (owner == Owner::Ended) {
         QVERIFY(writeBytes(lockPath, {}));
     } else if (owner == Owner::Alive) {
         QString reason;
-        held = system_calls::FileLock::create(lockPath, &reason);
+        held = FileLock::create(lockPath, &reason);
         QVERIFY2(held.isValid(), qPrintable(reason));
     }
 
