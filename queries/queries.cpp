@@ -5,7 +5,6 @@
 #include "queries/export_pool.h"
 #include "queries/output_names.h"
 #include "queries/picture_save.h"
-#include "queries/responsive_work.h"
 #include "queries/scan_progress.h"
 #include "queries/texts.h"
 #include "queries/while_idle.h"
@@ -292,13 +291,15 @@ QueryOutcome Command1_Click(QueryHost &host, const RecordText &records, const QI
         QList<MatchPair> pairs;
         BatchPlan plan;
     };
-    const Matched matched = runResponsive(host, [&clipboard, &lines] {
-        Matched m;
-        m.entries = NormalizeAccountList(clipboard);
-        m.pairs = matchPairs(lines, m.entries);
-        m.plan = planBatch(m.entries, m.pairs);
-        return m;
-    });
+    const Matched matched = whileIdle(
+        [&clipboard, &lines] {
+            Matched m;
+            m.entries = NormalizeAccountList(clipboard);
+            m.pairs = matchPairs(lines, m.entries);
+            m.plan = planBatch(m.entries, m.pairs);
+            return m;
+        },
+        [&host] { host.keepResponsive(); });
     const QStringList &entries = matched.entries;
     const QList<MatchPair> &pairs = matched.pairs;
     const BatchPlan &plan = matched.plan;

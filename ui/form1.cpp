@@ -4,7 +4,6 @@
 #include "queries/account_list.h"
 #include "queries/batch_report.h"
 #include "queries/queries.h"
-#include "queries/responsive_work.h"
 #include "queries/texts.h"
 #include "queries/while_idle.h"
 #include "records/record_fields.h"
@@ -265,7 +264,8 @@ void Form1::runDroppedList(const QList<QUrl> &urls)
     QString refusal;
     runCommand([this, &urls, &refusal] {
         // A large list takes a while to read: the window paints meanwhile.
-        const DroppedList dropped = runResponsive(*this, [&urls] { return readDroppedList(urls); });
+        const DroppedList dropped =
+            whileIdle([&urls] { return readDroppedList(urls); }, [this] { keepResponsive(); });
         if (!dropped.ok) {
             refusal = dropped.message;
             return QueryOutcome{};

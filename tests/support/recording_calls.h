@@ -154,6 +154,13 @@ public:
         return removed;
     }
 
+    // Asked before a save, changing nothing: passed on, not noted.
+    QString mayReplaceIn(const QString &folder, const QString &target) override
+    {
+        return real().mayReplaceIn(folder, target);
+    }
+    QByteArray narrowPath(const QString &path) override { return real().narrowPath(path); }
+
     Handle createLockFile(const QString &path, QString *reason) override
     {
         const Handle file = real().createLockFile(path, reason);
