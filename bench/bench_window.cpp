@@ -121,32 +121,47 @@ struct Pair
     double engine = 0;
 };
 
-// The batch of Entries entries over a file of lines lines, runs times each way, alternating.
-Pair batchTimes(const QString &records, qsizetype lines, int runs)
+// One command run runs times through the engine and through the window, alternating, each run in
+// a folder of its own. engine runs the command on a host that shows nothing and writes into the
+// folder; prepare readies the window (the field, the clipboard) before its button is clicked.
+Pair commandTimes(const QString &records, int runs, bool batch,
+                  const std::function<void(const QString &folder)> &engine,
+                  const std::function<void(Form1 &)> &prepare)
 {
-    const QString list = bench::accountList(Entries, lines);
-    const LoadResult loaded = loadRecordFileAt(records);
-    const QImage templ = templatePicture();
-    std::vector<double> window, engine;
+    std::vector<double> windowRuns, engineRuns;
     for (int run = 0; run < runs; ++run) {
         {
             RunFolder folder(records);
-            SilentHost host(QStringLiteral("0308"), list, folder.path());
             QElapsedTimer clock;
             clock.start();
-            Command1_Click(host, loaded.text, templ);
-            engine.push_back(double(clock.nsecsElapsed()) / 1e9);
+            engine(folder.path());
+            engineRuns.push_back(double(clock.nsecsElapsed()) / 1e9);
         }
         {
             RunFolder folder(records);
             Form1 form(folder.path());
             form.show();
             QCoreApplication::processEvents();
-            QGuiApplication::clipboard()->setText(list);
-            window.push_back(clickAndTime(form, "Command1", true));
+            prepare(form);
+            windowRuns.push_back(clickAndTime(form, batch ? "Command1" : "Command4", batch));
         }
     }
-    return {median(window), median(engine)};
+    return {median(windowRuns), median(engineRuns)};
+}
+
+// The batch of Entries entries over a file of lines lines.
+Pair batchTimes(const QString &records, qsizetype lines, int runs)
+{
+    const QString list = bench::accountList(Entries, lines);
+    const LoadResult loaded = loadRecordFileAt(records);
+    const QImage templ = templatePicture();
+    return commandTimes(
+        records, runs, true,
+        [&](const QString &folder) {
+            SilentHost host(QStringLiteral("0308"), list, folder);
+            Command1_Click(host, loaded.text, templ);
+        },
+        [&](Form1 &) { QGuiApplication::clipboard()->setText(list); });
 }
 
 // The query for the account on the last line of the file.
@@ -159,26 +174,15 @@ Pair queryTimes(const QString &records, int runs)
         --last;
     const QString account = lines[last].mid(lines[last].indexOf(u"用户编号：") + 5, 10).toString();
     const QImage templ = templatePicture();
-    std::vector<double> window, engine;
-    for (int run = 0; run < runs; ++run) {
-        {
-            RunFolder folder(records);
-            SilentHost host(account, {}, folder.path());
-            QElapsedTimer clock;
-            clock.start();
+    return commandTimes(
+        records, runs, false,
+        [&](const QString &folder) {
+            SilentHost host(account, {}, folder);
             Command4_Click(host, loaded.text, templ);
-            engine.push_back(double(clock.nsecsElapsed()) / 1e9);
-        }
-        {
-            RunFolder folder(records);
-            Form1 form(folder.path());
-            form.show();
-            QCoreApplication::processEvents();
+        },
+        [&](Form1 &form) {
             form.findChild<QLineEdit *>(QStringLiteral("Text1"))->setText(account);
-            window.push_back(clickAndTime(form, "Command4", false));
-        }
-    }
-    return {median(window), median(engine)};
+        });
 }
 
 // The system's decode of the whole file from code page 936 to UTF-16, reading included: iconv
@@ -223,9 +227,8 @@ double cliFullScan(const QString &records)
     cli.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QElapsedTimer clock;
     clock.start();
-    cli.start(cliProgram(),
-              {QStringLiteral("query"), QStringLiteral("--records"), records,
-               QStringLiteral("--out"), out.path(), QStringLiteral("0308999999999")});
+    cli.start(cliProgram(), {QStringLiteral("query"), QStringLiteral("--records"), records,
+                             QStringLiteral("--out"), out.path(), QStringLiteral("0308999999999")});
     cli.waitForFinished(-1);
     return double(clock.nsecsElapsed()) / 1e9;
 }
