@@ -4,8 +4,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 
+#include <algorithm>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -27,25 +28,65 @@ QString lockName(const QString &token)
     return QStringLiteral(".velmora-%1.lock").arg(token);
 }
 
-// A run's temporary (group 2 set) or lock file (group 2 empty); group 1 is its token.
-const QRegularExpression &runFilePattern()
+// Names are matched by hand, not by a regular expression (nor by QDir's name filters, which
+// make one): saves run on threads of their own, and a match there leaves a thread-local stack of
+// the expression engine behind, whose clean-up hung the Windows build's exit under Wine.
+
+constexpr QStringView RunPrefix = u".velmora-";
+constexpr qsizetype TokenLength = 32;
+
+// Whether text is 1 to most ASCII digits.
+bool isDigits(QStringView text, qsizetype most)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^\\.velmora-([0-9a-f]{32})(-[0-9]{1,20}\\.tmp|\\.lock)$"));
-    return pattern;
+    return !text.isEmpty() && text.size() <= most &&
+           std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
-// The temporaries of the version before, named by a process id, with no lock.
-const QRegularExpression &pidTemporaryPattern()
+// A run file's name cut in its parts: ".velmora-" token ".lock" for a lock file, ".velmora-"
+// token "-" counter ".tmp" for a temporary (the token 32 lower-case hex digits, the counter 1 to
+// 20 digits). Nothing for any other name.
+struct RunFileName
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^\\.velmora-[0-9]{1,19}-[0-9]{1,20}\\.tmp$"));
-    return pattern;
+    QStringView token;
+    bool lock = false;
+};
+
+std::optional<RunFileName> runFileName(QStringView name)
+{
+    if (!name.startsWith(RunPrefix) || name.size() < RunPrefix.size() + TokenLength)
+        return std::nullopt;
+    const QStringView token = name.sliced(RunPrefix.size(), TokenLength);
+    const bool hex = std::all_of(token.begin(), token.end(), [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
+    });
+    if (!hex)
+        return std::nullopt;
+    const QStringView rest = name.sliced(RunPrefix.size() + TokenLength);
+    if (rest == u".lock")
+        return RunFileName{token, true};
+    if (rest.startsWith(u'-') && rest.endsWith(u".tmp") &&
+        isDigits(rest.sliced(1, rest.size() - 5), 20))
+        return RunFileName{token, false};
+    return std::nullopt;
 }
 
-QStringList runFilesIn(const QDir &dir, const QString &glob)
+// The temporaries of the version before: ".velmora-" process id "-" counter ".tmp", with no lock.
+bool isPidTemporaryName(QStringView name)
 {
-    return dir.entryList({glob}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    if (!name.startsWith(RunPrefix) || !name.endsWith(u".tmp"))
+        return false;
+    const QStringView middle = name.sliced(RunPrefix.size(), name.size() - RunPrefix.size() - 4);
+    const qsizetype dash = middle.indexOf(u'-');
+    return dash >= 0 && isDigits(middle.first(dash), 19) && isDigits(middle.sliced(dash + 1), 20);
+}
+
+// The folder's files whose names begin with prefix, hidden and system ones too.
+QStringList runFilesIn(const QDir &dir, QStringView prefix)
+{
+    QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
+                                      QDir::NoSort);
+    names.removeIf([prefix](const QString &name) { return !name.startsWith(prefix); });
+    return names;
 }
 
 bool olderThanStaleAge(const QString &path)
@@ -90,7 +131,7 @@ QString SaveRun::temporaryPath(const QString &folder)
 
 bool SaveRun::isRunFileName(const QString &name)
 {
-    return runFilePattern().match(name).hasMatch();
+    return runFileName(name).has_value();
 }
 
 void SaveRun::removeStale(const QString &folder, const QString &ownToken, SystemCalls &calls)
@@ -98,18 +139,17 @@ void SaveRun::removeStale(const QString &folder, const QString &ownToken, System
     const QDir dir(folder);
     std::set<QString> withLock;
     std::vector<std::pair<QString, QString>> temporaries; // token, name
-    for (const QString &name : runFilesIn(dir, QStringLiteral(".velmora-*"))) {
-        const QRegularExpressionMatch match = runFilePattern().match(name);
-        if (!match.hasMatch()) {
-            if (pidTemporaryPattern().match(name).hasMatch() &&
-                olderThanStaleAge(dir.filePath(name)))
+    for (const QString &name : runFilesIn(dir, RunPrefix)) {
+        const std::optional<RunFileName> parts = runFileName(name);
+        if (!parts) {
+            if (isPidTemporaryName(name) && olderThanStaleAge(dir.filePath(name)))
                 calls.removeFile(dir.filePath(name));
             continue;
         }
-        const QString token = match.captured(1);
+        const QString token = parts->token.toString();
         if (token == ownToken)
             continue;
-        if (match.capturedView(2) == u".lock")
+        if (parts->lock)
             withLock.insert(token);
         else
             temporaries.emplace_back(token, name);
@@ -119,9 +159,8 @@ void SaveRun::removeStale(const QString &folder, const QString &ownToken, System
         if (!lock.isValid())
             continue; // a live run's, or gone meanwhile
         // Listed afresh: the run may have made more before it ended. Its lock file goes last.
-        for (const QString &name :
-             runFilesIn(dir, QStringLiteral(".velmora-%1-*.tmp").arg(token))) {
-            if (runFilePattern().match(name).hasMatch())
+        for (const QString &name : runFilesIn(dir, RunPrefix.toString() + token + u'-')) {
+            if (runFileName(name))
                 calls.removeFile(dir.filePath(name));
         }
         lock.removeFile();

@@ -109,6 +109,9 @@ void TestSaveRun::removesOnlyWhatEndedRunsLeft_data()
     notOurs("no number", u".velmora-%1-.tmp"_qs.arg(Ended));
     notOurs("other letters in the number", u".velmora-%1-7x.tmp"_qs.arg(Ended));
     notOurs("longer extension", u".velmora-%1-7.tmpx"_qs.arg(Ended));
+    notOurs("a number of 21 digits", u".velmora-%1-%2.tmp"_qs.arg(Ended, QString(21, u'7')));
+    notOurs("a lock file with a number", u".velmora-%1-7.lock"_qs.arg(Ended));
+    notOurs("a process id of 20 digits", u".velmora-%1-7.tmp"_qs.arg(QString(20, u'1')));
     notOurs("another program's temporary", u".other-%1-7.tmp"_qs.arg(Ended));
 }
 
