@@ -472,10 +472,10 @@ void Form1::saveReportAs(const QList<EntryOutcome> &entries)
         return;
     if (!reportFormatOf(path))
         path += chosen == workbook ? u".xlsx"_qs : u".csv"_qs;
-    // Saved on this thread, unlike the query's picture: saved off it from within the message box,
-    // the Windows build under Wine hung at its exit in 2 of 4 runs, and the cause is not found
-    // yet. A held report file freezes the window for up to the store's retry limit.
-    if (const QString failed = saveReport(path, entries); !failed.isEmpty())
+    // Saved off this thread, the window painting meanwhile: a held file must not freeze it.
+    if (const QString failed =
+            whileIdle([&] { return saveReport(path, entries); }, [this] { keepPainting(); });
+        !failed.isEmpty())
         showMessage(failed);
 }
 
