@@ -452,13 +452,13 @@ void Form1::showBatchMessage(const QString &text, const QList<EntryOutcome> &ent
                       [&noRecord] { QGuiApplication::clipboard()->setText(noRecord); });
     }
     if (!entries.isEmpty())
-        addWorkButton(ui_texts::SaveReport, [this, &entries] { saveReportAs(entries); });
+        addWorkButton(ui_texts::SaveReport, [this, &entries, &box] { saveReportAs(entries, box); });
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
     box.exec();
 }
 
-void Form1::saveReportAs(const QList<EntryOutcome> &entries)
+void Form1::saveReportAs(const QList<EntryOutcome> &entries, QWidget &box)
 {
     const QString suggested =
         QDir(outputDirectory()).filePath(reportFileName(QDateTime::currentDateTime()));
@@ -472,10 +472,13 @@ void Form1::saveReportAs(const QList<EntryOutcome> &entries)
         return;
     if (!reportFormatOf(path))
         path += chosen == workbook ? u".xlsx"_qs : u".csv"_qs;
-    // Saved off this thread, the window painting meanwhile: a held file must not freeze it.
-    if (const QString failed =
-            whileIdle([&] { return saveReport(path, entries); }, [this] { keepPainting(); });
-        !failed.isEmpty())
+    // Saved off this thread, the window painting meanwhile: a held file must not freeze it. The
+    // box takes no clicks until the save has ended.
+    box.setEnabled(false);
+    const QString failed =
+        whileIdle([&] { return saveReport(path, entries); }, [this] { keepPainting(); });
+    box.setEnabled(true);
+    if (!failed.isEmpty())
         showMessage(failed);
 }
 

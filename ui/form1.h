@@ -107,9 +107,10 @@ private:
     // does its work and leaves the message open, in place; only OK (Esc, the close button)
     // closes it.
     void showBatchMessage(const QString &text, const QList<EntryOutcome> &entries);
-    // Asks where the report goes (in the pictures' folder by default) and saves it there; a
-    // failed save is told. Nothing is written when the user cancels.
-    void saveReportAs(const QList<EntryOutcome> &entries);
+    // Asks where the report goes (in the pictures' folder by default) and saves it there, off the
+    // window's thread, box (the message it is asked from) taking no clicks meanwhile; a failed
+    // save is told. Nothing is written when the user cancels.
+    void saveReportAs(const QList<EntryOutcome> &entries, QWidget &box);
     // Lets the window paint when the paint interval has passed since it last did, at now.
     void keepPainting(std::chrono::steady_clock::time_point now);
     void keepPainting() { keepPainting(std::chrono::steady_clock::now()); }

@@ -5,11 +5,10 @@
 #include "cli_runner.h"
 
 #include "tests/support/files.h"
+#include "tests/support/hold_file.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 
@@ -17,23 +16,12 @@ namespace {
 
 using velmora::test::fileBytes;
 using velmora::test::fileBytesIn;
+using velmora::test::holderProgram;
 using velmora::test::Run;
 using velmora::test::runCli;
 using velmora::test::writeBytes;
 
 const QStringList Accounts{u"0308001"_qs, u"0308002"_qs, u"0308003"_qs};
-
-// The holder beside this program (the unpacked Windows zip's test folder), else the build's.
-QString holderProgram()
-{
-    const QString beside =
-        QDir(QCoreApplication::applicationDirPath()).filePath(u"hold_file.exe"_qs);
-#ifdef VELMORA_HOLD_FILE
-    return QFileInfo::exists(beside) ? beside : QStringLiteral(VELMORA_HOLD_FILE);
-#else
-    return beside;
-#endif
-}
 
 } // namespace
 

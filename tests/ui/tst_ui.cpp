@@ -8,6 +8,7 @@
 #include "tests/support/cp936_encoder.h"
 #include "tests/support/csv_reader.h"
 #include "tests/support/files.h"
+#include "tests/support/hold_file.h"
 #include "tests/support/jpeg_header.h"
 #include "tests/support/titles.h"
 #include "ui/form1.h"
@@ -27,6 +28,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -250,6 +252,7 @@ private slots:
     void pictureNotWritten();
     void batchMessageButtons_data();
     void batchMessageButtons();
+    void heldPictureKeepsWindowPainting();
     void unreadableRecordFile();
     void loadingWindow_data();
     void loadingWindow();
@@ -882,6 +885,40 @@ void TestUi::pictureNotWritten()
     // The system's reason follows, and the path is named only once.
     QVERIFY2(shown.size() > head.size(), qPrintable(shown));
     QCOMPARE(shown.count(path), 1);
+}
+
+// A picture that another program holds open: the query's save waits for it off the window's
+// thread, and the window's own events go on meanwhile. Windows only, where an open file stops the
+// rename over it.
+void TestUi::heldPictureKeepsWindowPainting()
+{
+#ifndef Q_OS_WIN
+    QSKIP("Another program's open file stops a rename on Windows only.");
+#else
+    QVERIFY(writeRecordFile(m_dir->path(), fourLines()));
+    QVERIFY(openWindow(m_dir->path()));
+    const QString picture = QDir(m_dir->path()).filePath(u"03080002.jpg"_s);
+    QVERIFY(test::writeBytes(picture, "an earlier picture"));
+    QProcess holder;
+    holder.start(test::holderProgram(), {u"2"_s, QDir::toNativeSeparators(picture)});
+    QVERIFY2(holder.waitForStarted(), qPrintable(holder.errorString()));
+    QVERIFY(holder.waitForReadyRead(60000));
+    QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
+
+    // Held for 2 s: a frozen window's timer would not fire at all until the save ends.
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
+    ticker.start(20);
+    control<QLineEdit>(*m_form, "Text1")->setText(u"03080002"_s);
+    QTest::mouseClick(control(*m_form, "Command4"), Qt::LeftButton);
+    ticker.stop();
+    holder.kill();
+    holder.waitForFinished();
+
+    QVERIFY2(test::fileBytes(picture).startsWith("\xff\xd8"), "the picture was not written");
+    QVERIFY2(ticks >= 10, qPrintable(u"the window's timer fired %1 times"_s.arg(ticks)));
+#endif
 }
 
 void TestUi::batchMessageButtons_data()
