@@ -1150,6 +1150,9 @@ void TestUi::closeDuringBatch()
             throughWindowSystem = requestCloseThroughWindowSystem(form);
             if (!throughWindowSystem)
                 form.close();
+            // The request has reached the window before the scan goes on: on a loaded machine
+            // the window system's answer could otherwise come after the scan's end.
+            QTRY_VERIFY_WITH_TIMEOUT(form.stopRequested(), 10000);
         }
     });
     MessageBoxCatcher catcher;
