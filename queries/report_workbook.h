@@ -30,10 +30,9 @@ struct WorkbookBytes
 // pictures (the spreadsheet's own bound); past them the path is plain text.
 //
 // The workbook's title and creation time (created) are in its properties, and Velmora is named
-// as the application that wrote it. The library that builds it writes its parts to unnamed
-// temporary files in folder (removed by the system when they are closed, also on a crash) and the
-// workbook to a hidden temporary file in folder that the store's clean-up knows; none is left
-// behind. The error is the reason alone, without a path.
+// as the application that wrote it. It is made in memory, its sheets formatted and compressed on
+// all cores; nothing is written to disk. The error is the reason alone, without a path (no memory,
+// or a workbook past the 4 GiB that its zip format holds).
 WorkbookBytes reportWorkbook(const QList<EntryOutcome> &rows, const QString &folder,
                              const QDateTime &created);
 
