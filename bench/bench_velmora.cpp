@@ -771,9 +771,12 @@ void WorkbookFloor(benchmark::State &state)
             {name, (bytes.size() + Piece - 1) / Piece,
              [data](qsizetype i, QByteArray &out) { out = data->mid(i * Piece, Piece); }});
     }
+    // As many threads as the workbook's own choice would take for its rows.
+    const int threads = int(std::clamp<qsizetype>(state.range(0) / 512 + 1, 1,
+                                                  std::max(QThread::idealThreadCount(), 1)));
     qsizetype size = 0;
     for (auto _ : state)
-        size = zipPackage(parts, QDateTime::currentDateTime()).bytes.size();
+        size = zipPackage(parts, QDateTime::currentDateTime(), threads).bytes.size();
     state.counters["bytes"] = double(size);
 }
 

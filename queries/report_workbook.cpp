@@ -7,10 +7,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 #include <QUrl>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <new>
 #include <vector>
 
@@ -136,7 +138,7 @@ QByteArray pictureLink(const QString &folder, const QString &path)
 namespace {
 
 // The rows a slice of a sheet holds: formatted and deflated as one piece, on one thread.
-constexpr qsizetype SliceRows = 4096;
+constexpr qsizetype SliceRows = 1024;
 // A spreadsheet's longest link, in characters; a longer one is shown as plain text.
 constexpr qsizetype MaxLinkLength = 2079;
 
@@ -655,8 +657,49 @@ PackagePart whole(const char *name, QByteArray bytes)
     return {name, 1, [bytes](qsizetype, QByteArray &out) { out = bytes; }};
 }
 
-// The sheets, the widths and the links: one pass over the rows.
-void makePlan(Plan &plan, const QString &folder)
+// The widest cell of each column over some rows, the header's not included.
+struct Widths
+{
+    std::array<qsizetype, Columns> report{};
+    qsizetype noRecord = 0;
+
+    void widen(const Widths &other)
+    {
+        for (size_t c = 0; c < report.size(); ++c)
+            report[c] = std::max(report[c], other.report[c]);
+        noRecord = std::max(noRecord, other.noRecord);
+    }
+};
+
+Widths widthsOf(const Plan &plan, const std::array<qsizetype, 5> &resultWidths, qsizetype from,
+                qsizetype to)
+{
+    Widths widths;
+    const auto widen = [&](int column, qsizetype width) {
+        widths.report[size_t(column)] = std::max(widths.report[size_t(column)], width);
+    };
+    for (qsizetype i = from; i < to; ++i) {
+        const EntryOutcome &row = plan.rows[i];
+        const qsizetype entry = displayWidth(row.entry);
+        widen(LineNumber, digits(row.lineNumber));
+        widen(Entry, entry);
+        widen(Result, resultWidths[size_t(row.result)]);
+        if (row.result != EntryOutcome::Result::Written &&
+            row.result != EntryOutcome::Result::NoRecord)
+            widen(Explanation, displayWidth(explanationText(row)));
+        if (isAccount(row.result))
+            widen(Lines, digits(row.lines));
+        if (row.keptLine >= 0)
+            widen(KeptLine, digits(row.keptLine));
+        widen(Picture, displayWidth(row.path));
+        if (row.result == EntryOutcome::Result::NoRecord)
+            widths.noRecord = std::max(widths.noRecord, entry);
+    }
+    return widths;
+}
+
+// The sheets, the widths and the links, worked out on threads threads.
+void makePlan(Plan &plan, const QString &folder, int threads)
 {
     const QList<EntryOutcome> &rows = plan.rows;
     plan.header = text(query_texts::ReportHeader).split(u',');
@@ -670,62 +713,86 @@ void makePlan(Plan &plan, const QString &folder)
         resultWidths[size_t(result)] = displayWidth(plan.results[size_t(result)]);
     }
 
-    // Each column as wide as its widest cell, the header's included.
-    std::array<qsizetype, Columns> widths{};
-    for (int c = 0; c < Columns; ++c)
-        widths[size_t(c)] = displayWidth(plan.header[c]);
-    const auto widen = [&](int column, qsizetype width) {
-        widths[size_t(column)] = std::max(widths[size_t(column)], width);
-    };
-    qsizetype noRecordWidth = 0;
-    const PictureLinks pictureLinks(folder);
+    // The report's sheets: each holds its header and MaxSheetRows - 1 rows below it; the rows with
+    // no record, in order.
     const QString reportName = text(query_texts::ReportSheet);
-    plan.linkOf.assign(size_t(rows.size()), -1);
-    for (qsizetype i = 0; i <= rows.size(); ++i) {
-        // A sheet holds its header and MaxSheetRows - 1 rows below it.
-        if (plan.sheets.empty() || i - plan.sheets.back().from == MaxSheetRows - 1) {
-            if (i == rows.size() && !plan.sheets.empty())
-                break;
-            Sheet sheet;
-            const qsizetype number = qsizetype(plan.sheets.size()) + 1;
-            sheet.name = number == 1 ? reportName : u"%1 (%2)"_qs.arg(reportName).arg(number);
-            sheet.from = sheet.to = i;
-            plan.sheets.push_back(std::move(sheet));
-        }
-        if (i == rows.size())
-            break;
-        Sheet &sheet = plan.sheets.back();
-        sheet.to = i + 1;
-        const EntryOutcome &row = rows[i];
-        widen(LineNumber, digits(row.lineNumber));
-        widen(Entry, displayWidth(row.entry));
-        widen(Result, resultWidths[size_t(row.result)]);
-        if (row.result != EntryOutcome::Result::Written &&
-            row.result != EntryOutcome::Result::NoRecord)
-            widen(Explanation, displayWidth(explanationText(row)));
-        if (isAccount(row.result))
-            widen(Lines, digits(row.lines));
-        if (row.keptLine >= 0)
-            widen(KeptLine, digits(row.keptLine));
-        widen(Picture, displayWidth(row.path));
-        if (row.result == EntryOutcome::Result::NoRecord) {
-            noRecordWidth = std::max(noRecordWidth, displayWidth(row.entry));
+    for (qsizetype from = 0, number = 1; from < rows.size() || number == 1;
+         from += MaxSheetRows - 1, ++number) {
+        Sheet sheet;
+        sheet.name = number == 1 ? reportName : u"%1 (%2)"_qs.arg(reportName).arg(number);
+        sheet.from = from;
+        sheet.to = std::min(rows.size(), from + MaxSheetRows - 1);
+        plan.sheets.push_back(std::move(sheet));
+    }
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (rows[i].result == EntryOutcome::Result::NoRecord)
             plan.noRecord.push_back(i);
+    }
+
+    // Each column as wide as its widest cell, the header's included; slice by slice.
+    const qsizetype slices = (rows.size() + SliceRows - 1) / SliceRows;
+    std::vector<Widths> sliceWidths(static_cast<size_t>(slices));
+    std::atomic<bool> outOfMemory{false};
+    inParallel(slices, threads, [&](qsizetype k, int) {
+        try {
+            sliceWidths[size_t(k)] = widthsOf(plan, resultWidths, k * SliceRows,
+                                              std::min(rows.size(), (k + 1) * SliceRows));
+        } catch (const std::bad_alloc &) {
+            outOfMemory = true;
         }
-        // A link for a written picture, as many as a sheet takes; one too long stays text.
-        if (row.result == EntryOutcome::Result::Written && !row.path.isEmpty() &&
-            qsizetype(sheet.links.size()) < MaxSheetLinks) {
-            QByteArray link = linkTarget(pictureLinks.link(row.path));
-            if (link.size() <= MaxLinkLength) {
-                plan.linkOf[size_t(i)] = qint32(sheet.links.size());
-                sheet.links.push_back(std::move(link));
-                sheet.linkRows.push_back(i - sheet.from + 2);
+    });
+    if (outOfMemory)
+        throw std::bad_alloc();
+    Widths widths;
+    for (int c = 0; c < Columns; ++c)
+        widths.report[size_t(c)] = displayWidth(plan.header[c]);
+    for (const Widths &slice : sliceWidths)
+        widths.widen(slice);
+    for (int c = 0; c < Columns; ++c)
+        plan.widths[size_t(c)] = columnWidth(widths.report[size_t(c)]);
+    plan.noRecordWidth = columnWidth(widths.noRecord);
+
+    // A link for each written picture, as many as a sheet takes; one too long stays text, and
+    // the next picture takes its place. The links due are found on all threads, and any more
+    // that a link too long calls for one by one after them.
+    const PictureLinks pictureLinks(folder);
+    plan.linkOf.assign(size_t(rows.size()), -1);
+    for (Sheet &sheet : plan.sheets) {
+        std::vector<qsizetype> due;
+        qsizetype next = sheet.from;
+        const auto gather = [&](qsizetype wanted) {
+            due.clear();
+            for (; next < sheet.to && qsizetype(due.size()) < wanted; ++next) {
+                const EntryOutcome &row = rows[next];
+                if (row.result == EntryOutcome::Result::Written && !row.path.isEmpty())
+                    due.push_back(next);
             }
+        };
+        for (gather(MaxSheetLinks); !due.empty();
+             gather(MaxSheetLinks - qsizetype(sheet.links.size()))) {
+            std::vector<QByteArray> found(due.size());
+            inParallel((qsizetype(due.size()) + 255) / 256, threads, [&](qsizetype k, int) {
+                try {
+                    for (size_t i = size_t(k) * 256; i < std::min(due.size(), size_t(k + 1) * 256);
+                         ++i)
+                        found[i] = linkTarget(pictureLinks.link(rows[due[i]].path));
+                } catch (const std::bad_alloc &) {
+                    outOfMemory = true;
+                }
+            });
+            if (outOfMemory)
+                throw std::bad_alloc();
+            for (size_t i = 0; i < due.size(); ++i) {
+                if (found[i].size() > MaxLinkLength)
+                    continue;
+                plan.linkOf[size_t(due[i])] = qint32(sheet.links.size());
+                sheet.links.push_back(std::move(found[i]));
+                sheet.linkRows.push_back(due[i] - sheet.from + 2);
+            }
+            if (qsizetype(sheet.links.size()) == MaxSheetLinks)
+                break;
         }
     }
-    for (int c = 0; c < Columns; ++c)
-        plan.widths[size_t(c)] = columnWidth(widths[size_t(c)]);
-    plan.noRecordWidth = columnWidth(noRecordWidth);
 
     // The entries with no record, with no header: a column ready to paste back.
     const QString noRecordName = text(query_texts::NoRecordSheet);
@@ -748,7 +815,10 @@ WorkbookBytes reportWorkbook(const QList<EntryOutcome> &rows, const QString &fol
 {
     try {
         Plan workbook{rows, {}, {}, {}, 0, {}, {}, {}, created};
-        makePlan(workbook, folder);
+        // Threads for the work there is: a small report is made faster on one.
+        const int threads = int(std::clamp<qsizetype>(rows.size() / (SliceRows / 2) + 1, 1,
+                                                      std::max(QThread::idealThreadCount(), 1)));
+        makePlan(workbook, folder, threads);
         const Plan &p = workbook;
 
         std::vector<PackagePart> parts;
@@ -787,7 +857,7 @@ WorkbookBytes reportWorkbook(const QList<EntryOutcome> &rows, const QString &fol
                                  }});
             }
         }
-        const PackageBytes package = zipPackage(parts, created);
+        const PackageBytes package = zipPackage(parts, created, threads);
         return {package.bytes, package.error};
     } catch (const std::bad_alloc &) {
         return {{}, text(query_texts::WorkbookFailed).arg(text(query_texts::WorkbookNoMemory))};

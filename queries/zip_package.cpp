@@ -40,13 +40,38 @@ struct Deflated
     qsizetype size = 0; // of the data before compression
 };
 
-// The piece deflated as a stream of its own: flushed to a byte boundary so that the next piece's
-// stream may follow it, or ended when it is its part's last.
-Deflated deflated(const QByteArray &data, bool last)
+// A deflate stream that is made once and reset for each piece: its state is a few hundred KB.
+class Deflater
 {
-    z_stream stream{};
-    if (deflateInit2(&stream, Level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+public:
+    Deflater() = default;
+    ~Deflater()
+    {
+        if (m_ready)
+            deflateEnd(&m_stream);
+    }
+    Deflater(const Deflater &) = delete;
+    Deflater &operator=(const Deflater &) = delete;
+
+    // The piece deflated as a stream of its own: flushed to a byte boundary so that the next
+    // piece's stream may follow it, or ended when it is its part's last.
+    Deflated deflated(const QByteArray &data, bool last);
+
+private:
+    z_stream m_stream{};
+    bool m_ready = false;
+};
+
+Deflated Deflater::deflated(const QByteArray &data, bool last)
+{
+    z_stream &stream = m_stream;
+    if (!m_ready) {
+        if (deflateInit2(&stream, Level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            throw std::bad_alloc();
+        m_ready = true;
+    } else if (deflateReset(&stream) != Z_OK) {
         throw std::bad_alloc();
+    }
     Deflated out;
     out.size = data.size();
     // Room for the whole piece at once, with the flush's few bytes; grown should it not do.
@@ -55,6 +80,7 @@ Deflated deflated(const QByteArray &data, bool last)
     qsizetype consumed = 0, produced = 0;
     int flush = Z_NO_FLUSH;
     int result = Z_OK;
+    stream.avail_in = 0;
     do {
         if (stream.avail_in == 0 && flush == Z_NO_FLUSH) {
             const qsizetype step = std::min(data.size() - consumed, MaxStep);
@@ -72,14 +98,11 @@ Deflated deflated(const QByteArray &data, bool last)
         stream.avail_out = uInt(room);
         result = deflate(&stream, flush);
         produced += room - qsizetype(stream.avail_out);
-        if (result == Z_STREAM_ERROR) {
-            deflateEnd(&stream);
+        if (result == Z_STREAM_ERROR)
             throw std::bad_alloc();
-        }
         // A sync flush is done once all input is in and deflate left room to spare.
     } while (last ? result != Z_STREAM_END
                   : !(flush == Z_SYNC_FLUSH && stream.avail_in == 0 && stream.avail_out != 0));
-    deflateEnd(&stream);
     out.bytes.resize(produced);
     out.crc = quint32(
         crc32_z(0, reinterpret_cast<const Bytef *>(data.constData()), z_size_t(data.size())));
@@ -134,22 +157,28 @@ void putHeader(char *&at, const Entry &entry, quint32 dosTime, quint32 dosDate, 
 
 } // namespace
 
-void inParallel(qsizetype count, int threads, const std::function<void(qsizetype)> &work)
+int parallelThreads(int threads)
+{
+    return threads > 0 ? threads : std::max(QThread::idealThreadCount(), 1);
+}
+
+void inParallel(qsizetype count, int threads,
+                const std::function<void(qsizetype i, int worker)> &work)
 {
     std::atomic<qsizetype> next{0};
-    const auto drain = [&] {
+    const auto drain = [&](int worker) {
         for (qsizetype i; (i = next.fetch_add(1)) < count;)
-            work(i);
+            work(i, worker);
     };
-    const qsizetype wanted = threads > 0 ? threads : std::max(QThread::idealThreadCount(), 1);
+    const int wanted = int(std::min<qsizetype>(count, parallelThreads(threads)));
     std::vector<std::thread> started;
     try {
-        for (qsizetype t = 1; t < std::min(count, wanted); ++t)
-            started.emplace_back(drain);
+        for (int t = 1; t < wanted; ++t)
+            started.emplace_back(drain, t);
     } catch (const std::system_error &) {
         // Out of threads: the ones there are (this one at least) do all the work, only slower.
     }
-    drain();
+    drain(0);
     for (std::thread &thread : started)
         thread.join();
 }
@@ -173,7 +202,8 @@ PackageBytes zipPackage(const std::vector<PackagePart> &parts, const QDateTime &
     }
     std::vector<Deflated> done(pieces.size());
     std::atomic<bool> outOfMemory{false};
-    inParallel(qsizetype(pieces.size()), threads, [&](qsizetype k) {
+    std::vector<Deflater> deflaters(size_t(parallelThreads(threads)));
+    inParallel(qsizetype(pieces.size()), threads, [&](qsizetype k, int worker) {
         if (outOfMemory.load(std::memory_order_relaxed))
             return;
         const Piece &piece = pieces[size_t(k)];
@@ -182,7 +212,8 @@ PackageBytes zipPackage(const std::vector<PackagePart> &parts, const QDateTime &
             QByteArray data;
             if (piece.index < part.pieces)
                 part.piece(piece.index, data);
-            done[size_t(k)] = deflated(data, piece.index >= part.pieces - 1);
+            done[size_t(k)] =
+                deflaters[size_t(worker)].deflated(data, piece.index >= part.pieces - 1);
         } catch (const std::bad_alloc &) {
             outOfMemory = true;
         }
