@@ -137,8 +137,10 @@ QByteArray pictureLink(const QString &folder, const QString &path)
 
 namespace {
 
-// The rows a slice of a sheet holds: formatted and deflated as one piece, on one thread.
-constexpr qsizetype SliceRows = 1024;
+// The rows a slice of a sheet holds: formatted and deflated as one piece, on one thread. Few, so
+// that a report of a batch's few thousand rows spreads over the cores too; each piece starts the
+// compressor afresh, which makes a report of a million rows 2% larger, not slower.
+constexpr qsizetype SliceRows = 256;
 // A spreadsheet's longest link, in characters; a longer one is shown as plain text.
 constexpr qsizetype MaxLinkLength = 2079;
 
@@ -311,12 +313,14 @@ void reportRowsXml(const Plan &plan, qsizetype from, qsizetype to, qsizetype fir
     }
 }
 
-void noRecordRowsXml(const Plan &plan, qsizetype from, qsizetype to, QByteArray &out)
+// Entries [from, to) of those with no record, the first on the sheet's row first.
+void noRecordRowsXml(const Plan &plan, qsizetype from, qsizetype to, qsizetype first,
+                     QByteArray &out)
 {
     out.reserve((to - from) * 80);
     XmlBuffer xml(out);
     for (qsizetype i = from; i < to; ++i) {
-        const qsizetype r = 1 + (i - from);
+        const qsizetype r = first + (i - from);
         xml.raw("<row r=\"");
         xml.number(r);
         xml.raw("\">");
@@ -815,8 +819,8 @@ WorkbookBytes reportWorkbook(const QList<EntryOutcome> &rows, const QString &fol
 {
     try {
         Plan workbook{rows, {}, {}, {}, 0, {}, {}, {}, created};
-        // Threads for the work there is: a small report is made faster on one.
-        const int threads = int(std::clamp<qsizetype>(rows.size() / (SliceRows / 2) + 1, 1,
+        // Threads for the work there is: a report of a few rows is made faster on one.
+        const int threads = int(std::clamp<qsizetype>(rows.size() / SliceRows + 1, 1,
                                                       std::max(QThread::idealThreadCount(), 1)));
         makePlan(workbook, folder, threads);
         const Plan &p = workbook;
@@ -845,7 +849,7 @@ WorkbookBytes reportWorkbook(const QList<EntryOutcome> &rows, const QString &fol
                                  if (sheet.report)
                                      reportRowsXml(p, from, to, 2 + (from - sheet.from), out);
                                  else
-                                     noRecordRowsXml(p, from, to, out);
+                                     noRecordRowsXml(p, from, to, 1 + (from - sheet.from), out);
                              }});
             if (!sheet.links.empty()) {
                 const qsizetype links = qsizetype(sheet.links.size());

@@ -369,7 +369,7 @@ void TestBatchReport::workbookManySlices()
     QList<EntryOutcome> rows;
     for (qsizetype i = 0; i < count; ++i) {
         const QString entry = u"0308%1"_qs.arg(i, 7, 10, QLatin1Char('0'));
-        rows.append(i % 5 == 4 ? row(i + 1, entry, Result::NoRecord)
+        rows.append(i % 2 == 1 ? row(i + 1, entry, Result::NoRecord)
                                : row(i + 1, entry, Result::Written, 1, i,
                                      QDir::toNativeSeparators(tmp.filePath(entry + u".jpg"_qs))));
     }
