@@ -772,7 +772,7 @@ void WorkbookFloor(benchmark::State &state)
              [data](qsizetype i, QByteArray &out) { out = data->mid(i * Piece, Piece); }});
     }
     // As many threads as the workbook's own choice would take for its rows.
-    const int threads = int(std::clamp<qsizetype>(state.range(0) / 512 + 1, 1,
+    const int threads = int(std::clamp<qsizetype>(state.range(0) / 256 + 1, 1,
                                                   std::max(QThread::idealThreadCount(), 1)));
     qsizetype size = 0;
     for (auto _ : state)
