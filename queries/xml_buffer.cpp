@@ -13,10 +13,11 @@ bool hexDigit(char16_t c)
     return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
 }
 
-// Whether text holds "_xHHHH_" from at (at an underscore): a reader would take it for an escape.
+// Whether text holds "_xHHHH" from at (an underscore): with the underscore that follows it, or
+// that begins the escape of the character that follows it, a reader would take it for an escape.
 bool looksEscaped(QStringView text, qsizetype at)
 {
-    if (at + 7 > text.size() || text[at + 1] != u'x' || text[at + 6] != u'_')
+    if (at + 6 > text.size() || text[at + 1] != u'x')
         return false;
     for (qsizetype i = at + 2; i < at + 6; ++i) {
         if (!hexDigit(text[i].unicode()))

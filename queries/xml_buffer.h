@@ -32,8 +32,9 @@ public:
 
     // text as the content of an element or the value of an attribute in double quotes: & < > "
     // as references; a character XML 1.0 cannot hold (a control character other than tab and
-    // line feed, U+FFFE, U+FFFF) as _xHHHH_, and an underscore that would read as the start of
-    // such an escape as _x005F_, as the workbook format defines; a lone surrogate as U+FFFD.
+    // line feed, U+FFFE, U+FFFF) as _xHHHH_, and an underscore before "xHHHH", which could read
+    // as the start of such an escape, as _x005F_, as the workbook format defines; a lone
+    // surrogate as U+FFFD.
     void text(QStringView text);
 
 private:

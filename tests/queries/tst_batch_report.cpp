@@ -318,6 +318,8 @@ void TestBatchReport::workbookTextEscapes_data()
     same(u"tab and line feed within"_qs, u"a\tb\nc"_qs);
     same(u"non-characters"_qs, u"\uFFFE\uFFFF"_qs);
     same(u"an escape's look kept as typed"_qs, u"_x0041_ _x00e9_x"_qs);
+    same(u"an escape's look made by the next character's escape"_qs,
+         u"_x0041"_qs + QChar(0) + u"_x0042\x01."_qs);
     same(u"underscores that start no escape"_qs, u"_x004_ _x00G1_ __x_ _"_qs);
     same(u"blanks around"_qs, u" 0308 "_qs, true);
     same(u"a line feed last"_qs, u"0308\n"_qs, true);
