@@ -142,14 +142,14 @@ int main(int argc, char **argv)
     ratios.push_back({"  the same, its report a CSV", {floor, "report_csv_ratio"}, {}, 1.02, true});
     ratios.push_back(
         {"  the same, as two separate runs", {floor, "report_s"}, {floor, "batch_s"}, 0.0, true});
-    // Where the workbook's share goes: the library alone writing the same cells, against the
-    // batch (the share the report may take is 0.02) and against the report.
-    ratios.push_back({"  the workbook library alone / the batch (its share: 0.02)",
+    // Where the workbook's share goes: its own bytes deflated and packed alone, against the batch
+    // (the share the report may take is 0.02) and against the report.
+    ratios.push_back({"  the workbook's bytes deflated alone / the batch (its share: 0.02)",
                       time("WorkbookFloor/2000/iterations:20/real_time"),
                       {floor, "batch_s"},
                       0.0,
                       true});
-    ratios.push_back({"report of 2,000 entries, .xlsx / the library alone",
+    ratios.push_back({"report of 2,000 entries, .xlsx / its bytes deflated alone",
                       time("ReportSave/0/2000/iterations:20/real_time"),
                       time("WorkbookFloor/2000/iterations:20/real_time"), 0.0, true});
     ratios.push_back({"report of 2,000 entries, .csv / .xlsx",
@@ -160,9 +160,9 @@ int main(int argc, char **argv)
     const std::string longestFloor = "WorkbookFloor/1048576/iterations:3/real_time";
     ratios.push_back(
         {"report of 1,048,576 entries, .xlsx: seconds", time(longestWorkbook), {}, 1.0, true});
-    ratios.push_back({"  the workbook library alone: seconds", time(longestFloor), {}, 0.0, true});
-    ratios.push_back(
-        {"  .xlsx / the library alone", time(longestWorkbook), time(longestFloor), 0.0, true});
+    ratios.push_back({"  its bytes deflated alone: seconds", time(longestFloor), {}, 0.0, true});
+    ratios.push_back({"  .xlsx / its bytes deflated alone", time(longestWorkbook),
+                      time(longestFloor), 0.0, true});
     ratios.push_back({"report of 1,048,576 entries, .csv: seconds",
                       time("ReportSave/1/1048576/iterations:3/real_time"),
                       {},

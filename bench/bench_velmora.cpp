@@ -7,6 +7,7 @@
 #include "queries/picture_save.h"
 #include "queries/queries.h"
 #include "queries/report_workbook.h"
+#include "queries/zip_package.h"
 #include "records/cp936.h"
 #include "records/record_fields.h"
 #include "records/record_text.h"
@@ -31,7 +32,7 @@
 
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
-#include <xlsxwriter.h>
+#include <zip.h>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -730,76 +731,53 @@ void ReportSave(benchmark::State &state)
     state.counters["bytes"] = double(QFileInfo(path).size());
 }
 
-// What the workbook library alone costs for the rows of ReportSave's workbook of range(0)
-// entries: the same cells (the numbers, the texts with their format, a link for each written
-// picture up to a sheet's bound, the sheet of the entries with no record) written straight from
-// UTF-8 made beforehand, in the same mode, to a file in the same folder; no widths, no store, no
-// property rewritten, no sync.
+// The workbook's floor for the rows of ReportSave's workbook of range(0) entries: its own parts,
+// unpacked beforehand, deflated in equal pieces on all cores and packed, in memory, as the
+// workbook's are; no formatting, no store, no sync.
 void WorkbookFloor(benchmark::State &state)
 {
     QTemporaryDir dir;
     const QList<EntryOutcome> rows = reportRows(state.range(0), dir.path());
-    std::vector<std::string> entries, paths, links;
-    for (const EntryOutcome &row : rows) {
-        entries.push_back(row.entry.toStdString());
-        paths.push_back(row.path.toStdString());
-        links.push_back(row.path.isEmpty()
-                            ? std::string()
-                            : "%E6%88%AA%E5%9B%BE/" + row.entry.toStdString() + ".jpg");
+    const QByteArray workbook =
+        reportWorkbook(rows, dir.path(), QDateTime::currentDateTime()).bytes;
+    std::vector<std::pair<QByteArray, QByteArray>> unpacked; // name, bytes
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t *source =
+        zip_source_buffer_create(workbook.constData(), zip_uint64_t(workbook.size()), 0, &error);
+    zip_t *archive = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+    for (zip_int64_t i = 0; archive && i < zip_get_num_entries(archive, 0); ++i) {
+        zip_stat_t stat;
+        zip_stat_index(archive, zip_uint64_t(i), 0, &stat);
+        QByteArray bytes(qsizetype(stat.size), Qt::Uninitialized);
+        zip_file_t *file = zip_fopen_index(archive, zip_uint64_t(i), 0);
+        zip_fread(file, bytes.data(), stat.size);
+        zip_fclose(file);
+        unpacked.emplace_back(QByteArray(stat.name), bytes);
     }
-    const QByteArray folder = QFile::encodeName(dir.path());
-    const QByteArray path = QFile::encodeName(QDir(dir.path()).filePath(QStringLiteral("r.xlsx")));
-    const char *written = "已导出", *noRecord = "未找到记录";
-    std::vector<std::string> header;
-    for (const char *name : {"行号", "户号", "结果", "说明", "记录数", "截图记录行", "截图"})
-        header.emplace_back(name);
-    for (auto _ : state) {
-        lxw_workbook_options options{};
-        options.constant_memory = LXW_TRUE;
-        options.tmpdir = const_cast<char *>(folder.constData());
-        lxw_workbook *workbook = workbook_new_opt(path.constData(), &options);
-        lxw_format *textCell = workbook_add_format(workbook);
-        format_set_num_format(textCell, "@");
-        lxw_format *link = workbook_get_default_url_format(workbook);
-        lxw_format *bold = workbook_add_format(workbook);
-        format_set_bold(bold);
-        lxw_worksheet *sheet = nullptr;
-        lxw_row_t r = 0;
-        qsizetype sheetLinks = 0;
-        for (size_t i = 0; i < rows.size(); ++i) {
-            if (!sheet || r == lxw_row_t(MaxSheetRows)) {
-                sheet = workbook_add_worksheet(workbook, nullptr);
-                for (lxw_col_t c = 0; c < 7; ++c)
-                    worksheet_write_string(sheet, 0, c, header[c].c_str(), bold);
-                r = 1;
-                sheetLinks = 0;
-            }
-            const EntryOutcome &row = rows[qsizetype(i)];
-            worksheet_write_number(sheet, r, 0, double(row.lineNumber), nullptr);
-            worksheet_write_string(sheet, r, 1, entries[i].c_str(), textCell);
-            const bool isWritten = row.result == EntryOutcome::Result::Written;
-            worksheet_write_string(sheet, r, 2, isWritten ? written : noRecord, nullptr);
-            worksheet_write_number(sheet, r, 4, double(row.lines), nullptr);
-            if (isWritten) {
-                worksheet_write_number(sheet, r, 5, double(row.keptLine), nullptr);
-                if (sheetLinks++ < MaxSheetLinks)
-                    worksheet_write_url_opt(sheet, r, 6, links[i].c_str(), link, paths[i].c_str(),
-                                            nullptr);
-                else
-                    worksheet_write_string(sheet, r, 6, paths[i].c_str(), nullptr);
-            }
-            ++r;
-        }
-        lxw_worksheet *missing = workbook_add_worksheet(workbook, nullptr);
-        r = 0;
-        for (size_t i = 0; i < rows.size(); ++i) {
-            if (rows[qsizetype(i)].result == EntryOutcome::Result::NoRecord)
-                worksheet_write_string(missing, r++, 0, entries[i].c_str(), textCell);
-        }
-        if (workbook_close(workbook) != LXW_NO_ERROR)
-            state.SkipWithError("the library did not write the workbook");
+    if (archive)
+        zip_discard(archive);
+    else
+        zip_source_free(source);
+    if (unpacked.empty()) {
+        state.SkipWithError("the workbook could not be unpacked");
+        return;
     }
-    state.counters["bytes"] = double(QFileInfo(QString::fromLocal8Bit(path)).size());
+    constexpr qsizetype Piece = 1 << 20;
+    std::vector<PackagePart> parts;
+    for (const auto &[name, bytes] : unpacked) {
+        const QByteArray *data = &bytes;
+        parts.push_back(
+            {name, (bytes.size() + Piece - 1) / Piece,
+             [data](qsizetype i, QByteArray &out) { out = data->mid(i * Piece, Piece); }});
+    }
+    // As many threads as the workbook's own choice would take for its rows.
+    const int threads = int(std::clamp<qsizetype>(state.range(0) / 256 + 1, 1,
+                                                  std::max(QThread::idealThreadCount(), 1)));
+    qsizetype size = 0;
+    for (auto _ : state)
+        size = zipPackage(parts, QDateTime::currentDateTime(), threads).bytes.size();
+    state.counters["bytes"] = double(size);
 }
 
 } // namespace

@@ -151,8 +151,8 @@ QString saveReport(const QString &path, const QList<EntryOutcome> &rows, const Q
     const QString shown = QDir::toNativeSeparators(path);
     QByteArray bytes;
     if (reportFormatOf(path) == ReportFormat::Xlsx) {
-        // The workbook is made beside the report, then saved as every file is; a folder that
-        // could not take the report is told as the check before a batch tells it.
+        // The workbook is made in memory, then saved as every file is; a folder that could not
+        // take the report is told first, as the check before a batch tells it.
         if (const QString problem = savePathProblem(path); !problem.isEmpty())
             return text(query_texts::ReportNotSaved).arg(shown, problem);
         const WorkbookBytes workbook =

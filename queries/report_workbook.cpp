@@ -2,24 +2,20 @@
 
 #include "queries/batch_words.h"
 #include "queries/texts.h"
-#include "storage/save_run.h"
-#include "storage/system_calls.h"
+#include "queries/xml_buffer.h"
+#include "queries/zip_package.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QStringEncoder>
+#include <QThread>
 #include <QUrl>
 
-#include <xlsxwriter.h>
-#include <zip.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <array>
-#include <memory>
+#include <atomic>
+#include <cstring>
+#include <new>
+#include <vector>
 
 namespace velmora {
 
@@ -38,25 +34,6 @@ constexpr qsizetype MaxCellText = 32767;
 // Excel's widest column, in characters.
 constexpr qsizetype MaxColumnWidth = 255;
 
-// The cell's text as the library takes it, UTF-8 with a closing NUL, in buffer (reused from row
-// to row, so that a cell costs no allocation).
-const char *cellText(QStringView value, QByteArray &buffer)
-{
-    QString cutText;
-    if (value.size() > MaxCellText) {
-        // The library counts characters as code points; a cut never splits a surrogate pair.
-        qsizetype cut = MaxCellText - 1;
-        if (value.at(cut - 1).isHighSurrogate())
-            --cut;
-        cutText = value.left(cut).toString() + QChar(0x2026);
-        value = cutText;
-    }
-    QStringEncoder utf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
-    buffer.resize(utf8.requiredSpace(value.size()) + 1);
-    *utf8.appendToBuffer(buffer.data(), value) = '\0';
-    return buffer.constData();
-}
-
 // How many digits a count shows.
 qsizetype digits(qsizetype value)
 {
@@ -73,97 +50,6 @@ bool wide(char32_t c)
            (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) ||
            (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) ||
            (c >= 0x20000 && c <= 0x3FFFD);
-}
-
-// Frees what libzip hands out, on every way out.
-struct ZipDiscarder
-{
-    void operator()(zip_t *archive) const { zip_discard(archive); }
-};
-struct SourceFreer
-{
-    void operator()(zip_source_t *source) const { zip_source_free(source); }
-};
-
-QString libraryError(lxw_error error)
-{
-    return text(query_texts::WorkbookFailed).arg(QString::fromUtf8(lxw_strerror(error)));
-}
-
-// The library names its writer in the workbook's application property and offers no way to
-// change it; the part is rewritten in the finished archive, in memory.
-constexpr char AppPart[] = "docProps/app.xml";
-constexpr char TheirApplication[] = "<Application>Microsoft Excel</Application>";
-constexpr char OurApplication[] = "<Application>Velmora</Application>";
-
-WorkbookBytes namedVelmora(const QByteArray &bytes)
-{
-    const auto failed = [](zip_error_t *error) {
-        return WorkbookBytes{
-            {},
-            text(query_texts::WorkbookFailed).arg(QString::fromUtf8(zip_error_strerror(error)))};
-    };
-    zip_error_t error;
-    zip_error_init(&error);
-    // The source owns a copy of its own: one made on the caller's buffer was freed twice at its
-    // end, once written back into (libzip 1.7.3, as Debian 12 has it).
-    void *copy = std::malloc(size_t(std::max<qsizetype>(bytes.size(), 1)));
-    if (!copy)
-        return {{},
-                text(query_texts::WorkbookFailed).arg(QString::fromUtf8(std::strerror(ENOMEM)))};
-    std::memcpy(copy, bytes.constData(), size_t(bytes.size()));
-    std::unique_ptr<zip_source_t, SourceFreer> source(
-        zip_source_buffer_create(copy, zip_uint64_t(bytes.size()), 1, &error));
-    if (!source) {
-        std::free(copy);
-        return failed(&error);
-    }
-    zip_source_keep(source.get()); // the archive's close would free it otherwise
-    std::unique_ptr<zip_t, ZipDiscarder> archive(zip_open_from_source(source.get(), 0, &error));
-    if (!archive)
-        return failed(&error);
-
-    const zip_int64_t index = zip_name_locate(archive.get(), AppPart, 0);
-    zip_stat_t stat;
-    if (index < 0 || zip_stat_index(archive.get(), zip_uint64_t(index), 0, &stat) != 0 ||
-        !(stat.valid & ZIP_STAT_SIZE))
-        return failed(zip_get_error(archive.get()));
-    QByteArray part(qsizetype(stat.size), Qt::Uninitialized);
-    zip_file_t *file = zip_fopen_index(archive.get(), zip_uint64_t(index), 0);
-    if (!file)
-        return failed(zip_get_error(archive.get()));
-    const zip_int64_t read = zip_fread(file, part.data(), stat.size);
-    zip_fclose(file);
-    if (read != zip_int64_t(stat.size))
-        return failed(zip_get_error(archive.get()));
-    part.replace(TheirApplication, OurApplication);
-
-    zip_source_t *replacement =
-        zip_source_buffer(archive.get(), part.constData(), zip_uint64_t(part.size()), 0);
-    if (!replacement)
-        return failed(zip_get_error(archive.get()));
-    if (zip_file_replace(archive.get(), zip_uint64_t(index), replacement, 0) != 0) {
-        zip_source_free(replacement);
-        return failed(zip_get_error(archive.get()));
-    }
-    // The rest of the archive is copied as it stands; the part is compressed as the others are.
-    zip_set_file_compression(archive.get(), zip_uint64_t(index), ZIP_CM_DEFLATE, 0);
-    if (zip_close(archive.get()) != 0)
-        return failed(zip_get_error(archive.get()));
-    archive.release(); // closed
-
-    QByteArray result;
-    if (zip_source_open(source.get()) != 0 || zip_source_seek(source.get(), 0, SEEK_END) != 0)
-        return failed(zip_source_error(source.get()));
-    const zip_int64_t size = zip_source_tell(source.get());
-    if (size < 0 || zip_source_seek(source.get(), 0, SEEK_SET) != 0)
-        return failed(zip_source_error(source.get()));
-    result.resize(qsizetype(size));
-    const zip_int64_t got = zip_source_read(source.get(), result.data(), zip_uint64_t(size));
-    zip_source_close(source.get());
-    if (got != size)
-        return failed(zip_source_error(source.get()));
-    return {result, {}};
 }
 
 } // namespace
@@ -250,219 +136,737 @@ QByteArray pictureLink(const QString &folder, const QString &path)
     return PictureLinks(folder).link(path);
 }
 
+namespace {
+
+// The rows a slice of a sheet holds: formatted and deflated as one piece, on one thread. Few, so
+// that a report of a batch's few thousand rows spreads over the cores too; each piece starts the
+// compressor afresh, which makes a report of a million rows 2% larger, not slower.
+constexpr qsizetype SliceRows = 256;
+// A spreadsheet's longest link, in characters; a longer one is shown as plain text.
+constexpr qsizetype MaxLinkLength = 2079;
+
+constexpr char Prolog[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+constexpr char MainNamespace[] = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+constexpr char RelationsNamespace[] =
+    "http://schemas.openxmlformats.org/package/2006/relationships";
+constexpr char DocumentRelations[] =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+// The cell styles of styles.xml, by their index.
+enum Style { Plain = 0, Bold = 1, TextCell = 2, Link = 3 };
+
+// The text as a cell holds it: at most MaxCellText characters, a longer one cut with an ellipsis
+// (never between the halves of a surrogate pair).
+QStringView cellText(QStringView value, QString &cut)
+{
+    if (value.size() <= MaxCellText)
+        return value;
+    qsizetype at = MaxCellText - 1;
+    if (value.at(at - 1).isHighSurrogate())
+        --at;
+    cut = value.left(at).toString() + QChar(0x2026);
+    return cut;
+}
+
+// A link target as the spreadsheet takes it: the few characters a URL may not hold as they are
+// and a percent sign that starts no escape, percent-encoded (what pictureLink() gives needs none
+// of it, but a link must never be read differently from how it was meant).
+QByteArray linkTarget(const QByteArray &url)
+{
+    static constexpr char Hex[] = "0123456789abcdef";
+    const auto isHex = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    };
+    QByteArray target;
+    target.reserve(url.size());
+    for (qsizetype i = 0; i < url.size(); ++i) {
+        const char c = url[i];
+        const bool escape =
+            std::strchr(" \"<>[]`^{}", c) != nullptr ||
+            (c == '%' && !(i + 2 < url.size() && isHex(url[i + 1]) && isHex(url[i + 2])));
+        if (escape && c != '\0') {
+            target += '%';
+            target += Hex[(uchar(c) >> 4) & 0xF];
+            target += Hex[uchar(c) & 0xF];
+        } else {
+            target += c;
+        }
+    }
+    return target;
+}
+
+// A column's width in the file's unit for a width in characters, as a spreadsheet stores it: the
+// characters of a 7-pixel digit, with 5 pixels of padding, in 1/256ths of a character.
+double columnWidth(qsizetype characters)
+{
+    const qsizetype chars = std::min(characters + 2, MaxColumnWidth);
+    const qsizetype pixels = chars * 7 + 5;
+    return double(qsizetype(double(pixels) / 7 * 256)) / 256;
+}
+
+QByteArray widthText(double width)
+{
+    return QByteArray::number(width, 'g', 15);
+}
+
+// One sheet of the workbook: which rows it shows, and the links they hold.
+struct Sheet
+{
+    QString name;
+    bool report = true;              // else a sheet of the entries with no record
+    qsizetype from = 0, to = 0;      // rows [from, to) of the report, or of the no-record list
+    std::vector<qsizetype> linkRows; // the sheet's row (from 1) of each link, in order
+    std::vector<QByteArray> links;   // their targets
+
+    qsizetype rowCount() const { return (report ? 1 : 0) + to - from; }
+    qsizetype slices() const { return (to - from + SliceRows - 1) / SliceRows; }
+};
+
+// Everything the workbook's parts are made of, worked out before any is written.
+struct Plan
+{
+    const QList<EntryOutcome> &rows;
+    QStringList header;
+    std::array<QString, 5> results;       // each result's words
+    std::array<double, Columns> widths{}; // of the report's columns
+    double noRecordWidth = 0;
+    std::vector<qsizetype> noRecord; // the rows with no record, in order
+    std::vector<qint32> linkOf;      // per row: its link's index in its sheet, or -1
+    std::vector<Sheet> sheets;
+    QDateTime created;
+};
+
+void cell(XmlBuffer &xml, char column, qsizetype row, Style style)
+{
+    xml.raw("<c r=\"");
+    const char name[2] = {column, '\0'};
+    xml.raw(name);
+    xml.number(row);
+    switch (style) {
+    case Plain:
+        xml.raw("\"");
+        break;
+    case Bold:
+        xml.raw("\" s=\"1\"");
+        break;
+    case TextCell:
+        xml.raw("\" s=\"2\"");
+        break;
+    case Link:
+        xml.raw("\" s=\"3\"");
+        break;
+    }
+}
+
+void numberCell(XmlBuffer &xml, char column, qsizetype row, qsizetype value)
+{
+    cell(xml, column, row, Plain);
+    xml.raw("><v>");
+    xml.number(value);
+    xml.raw("</v></c>");
+}
+
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f';
+}
+
+void textCell(XmlBuffer &xml, char column, qsizetype row, Style style, QStringView value)
+{
+    QString cut;
+    value = cellText(value, cut);
+    cell(xml, column, row, style);
+    // A spreadsheet drops the blanks around a text unless told to keep them.
+    if (!value.isEmpty() && (isBlank(value.front()) || isBlank(value.back())))
+        xml.raw(" t=\"inlineStr\"><is><t xml:space=\"preserve\">");
+    else
+        xml.raw(" t=\"inlineStr\"><is><t>");
+    xml.text(value);
+    xml.raw("</t></is></c>");
+}
+
+// Rows [from, to) of the report, the first on the sheet's row first.
+void reportRowsXml(const Plan &plan, qsizetype from, qsizetype to, qsizetype first, QByteArray &out)
+{
+    out.reserve((to - from) * 320);
+    XmlBuffer xml(out);
+    for (qsizetype i = from; i < to; ++i) {
+        const EntryOutcome &row = plan.rows[i];
+        const qsizetype r = first + (i - from);
+        xml.raw("<row r=\"");
+        xml.number(r);
+        xml.raw("\">");
+        numberCell(xml, 'A', r, row.lineNumber);
+        textCell(xml, 'B', r, TextCell, row.entry);
+        textCell(xml, 'C', r, Plain, plan.results[size_t(row.result)]);
+        if (row.result != EntryOutcome::Result::Written &&
+            row.result != EntryOutcome::Result::NoRecord) {
+            if (const QString why = explanationText(row); !why.isEmpty())
+                textCell(xml, 'D', r, TextCell, why);
+        }
+        if (isAccount(row.result))
+            numberCell(xml, 'E', r, row.lines);
+        if (row.keptLine >= 0)
+            numberCell(xml, 'F', r, row.keptLine);
+        if (!row.path.isEmpty())
+            textCell(xml, 'G', r, plan.linkOf[size_t(i)] >= 0 ? Link : Plain, row.path);
+        xml.raw("</row>");
+    }
+}
+
+// Entries [from, to) of those with no record, the first on the sheet's row first.
+void noRecordRowsXml(const Plan &plan, qsizetype from, qsizetype to, qsizetype first,
+                     QByteArray &out)
+{
+    out.reserve((to - from) * 80);
+    XmlBuffer xml(out);
+    for (qsizetype i = from; i < to; ++i) {
+        const qsizetype r = first + (i - from);
+        xml.raw("<row r=\"");
+        xml.number(r);
+        xml.raw("\">");
+        textCell(xml, 'A', r, TextCell, plan.rows[plan.noRecord[size_t(i)]].entry);
+        xml.raw("</row>");
+    }
+}
+
+QByteArray dimension(const Sheet &sheet)
+{
+    const qsizetype rows = sheet.rowCount();
+    const QByteArray last = sheet.report ? "G" : "A";
+    if (rows <= 1 && !sheet.report)
+        return "A1";
+    return "A1:" + last + QByteArray::number(std::max<qsizetype>(rows, 1));
+}
+
+// The sheet's XML up to its first row.
+void sheetHead(const Plan &plan, const Sheet &sheet, bool selected, QByteArray &out)
+{
+    XmlBuffer xml(out);
+    xml.raw(Prolog);
+    xml.raw("<worksheet xmlns=\"");
+    xml.raw(MainNamespace);
+    xml.raw("\" xmlns:r=\"");
+    xml.raw(DocumentRelations);
+    xml.raw("\">");
+    if (sheet.report)
+        xml.raw("<sheetPr><pageSetUpPr fitToPage=\"1\"/></sheetPr>");
+    xml.raw("<dimension ref=\"");
+    xml.raw(dimension(sheet));
+    xml.raw("\"/><sheetViews><sheetView ");
+    if (selected)
+        xml.raw("tabSelected=\"1\" ");
+    if (sheet.report) {
+        // The header row frozen.
+        xml.raw(
+            "workbookViewId=\"0\"><pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" "
+            "state=\"frozen\"/><selection pane=\"bottomLeft\"/></sheetView></sheetViews>");
+    } else {
+        xml.raw("workbookViewId=\"0\"/></sheetViews>");
+    }
+    xml.raw("<sheetFormatPr defaultRowHeight=\"15\"/><cols>");
+    const qsizetype columns = sheet.report ? Columns : 1;
+    for (qsizetype c = 0; c < columns; ++c) {
+        xml.raw("<col min=\"");
+        xml.number(c + 1);
+        xml.raw("\" max=\"");
+        xml.number(c + 1);
+        xml.raw("\" width=\"");
+        xml.raw(widthText(sheet.report ? plan.widths[size_t(c)] : plan.noRecordWidth));
+        if (!sheet.report || c == Entry || c == Explanation)
+            xml.raw("\" style=\"2");
+        xml.raw("\" customWidth=\"1\"/>");
+    }
+    xml.raw("</cols><sheetData>");
+    if (sheet.report) {
+        xml.raw("<row r=\"1\">");
+        for (qsizetype c = 0; c < Columns; ++c)
+            textCell(xml, char('A' + c), 1, Bold, plan.header[c]);
+        xml.raw("</row>");
+    }
+}
+
+// The sheet's XML after its last row: the autofilter, the links, how it prints.
+void sheetTail(const Sheet &sheet, QByteArray &out)
+{
+    XmlBuffer xml(out);
+    xml.raw("</sheetData>");
+    if (sheet.report) {
+        xml.raw("<autoFilter ref=\"");
+        xml.raw(dimension(sheet));
+        xml.raw("\"/>");
+        if (!sheet.linkRows.empty()) {
+            xml.raw("<hyperlinks>");
+            for (size_t k = 0; k < sheet.linkRows.size(); ++k) {
+                xml.raw("<hyperlink ref=\"G");
+                xml.number(sheet.linkRows[k]);
+                xml.raw("\" r:id=\"rId");
+                xml.number(qint64(k) + 1);
+                xml.raw("\"/>");
+            }
+            xml.raw("</hyperlinks>");
+        }
+        // Printed as it is seen: the grid, one page wide, landscape (the header on every page
+        // is the workbook's Print_Titles).
+        xml.raw("<printOptions gridLines=\"1\"/>");
+    }
+    xml.raw("<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
+            "footer=\"0.3\"/>");
+    if (sheet.report)
+        xml.raw("<pageSetup fitToHeight=\"0\" orientation=\"landscape\"/>");
+    xml.raw("</worksheet>");
+}
+
+// Links [from, to) of the sheet's relationships, with the part's start and end around them.
+void linkRelations(const Sheet &sheet, qsizetype from, qsizetype to, QByteArray &out)
+{
+    XmlBuffer xml(out);
+    if (from == 0) {
+        xml.raw(Prolog);
+        xml.raw("<Relationships xmlns=\"");
+        xml.raw(RelationsNamespace);
+        xml.raw("\">");
+    }
+    for (qsizetype k = from; k < to; ++k) {
+        xml.raw("<Relationship Id=\"rId");
+        xml.number(k + 1);
+        xml.raw("\" Type=\"");
+        xml.raw(DocumentRelations);
+        xml.raw("/hyperlink\" Target=\"");
+        xml.text(QString::fromLatin1(sheet.links[size_t(k)]));
+        xml.raw("\" TargetMode=\"External\"/>");
+    }
+    if (to == qsizetype(sheet.links.size()))
+        xml.raw("</Relationships>");
+}
+
+// A sheet's name as a formula names it.
+QString quotedName(const QString &name)
+{
+    return u'\'' + QString(name).replace(u'\'', u"''"_qs) + u'\'';
+}
+
+QByteArray contentTypes(const Plan &plan)
+{
+    QByteArray out;
+    XmlBuffer xml(out);
+    xml.raw(Prolog);
+    xml.raw(
+        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        "<Default Extension=\"rels\" "
+        "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+        "<Override PartName=\"/docProps/app.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-officedocument.extended-properties+xml\"/>"
+        "<Override PartName=\"/docProps/core.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-package.core-properties+xml\"/>"
+        "<Override PartName=\"/xl/styles.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
+        "<Override PartName=\"/xl/workbook.xml\" "
+        "ContentType=\"application/"
+        "vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>");
+    for (size_t s = 0; s < plan.sheets.size(); ++s) {
+        xml.raw("<Override PartName=\"/xl/worksheets/sheet");
+        xml.number(qint64(s) + 1);
+        xml.raw(".xml\" ContentType=\"application/"
+                "vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>");
+    }
+    xml.raw("</Types>");
+    return out;
+}
+
+QByteArray packageRelations()
+{
+    QByteArray out;
+    XmlBuffer xml(out);
+    xml.raw(Prolog);
+    xml.raw("<Relationships xmlns=\"");
+    xml.raw(RelationsNamespace);
+    xml.raw("\"><Relationship Id=\"rId1\" Type=\"");
+    xml.raw(DocumentRelations);
+    xml.raw("/officeDocument\" Target=\"xl/workbook.xml\"/>"
+            "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/package/2006/"
+            "relationships/metadata/core-properties\" Target=\"docProps/core.xml\"/>"
+            "<Relationship Id=\"rId3\" Type=\"");
+    xml.raw(DocumentRelations);
+    xml.raw("/extended-properties\" Target=\"docProps/app.xml\"/></Relationships>");
+    return out;
+}
+
+QByteArray appProperties(const Plan &plan)
+{
+    qsizetype reportSheets = 0;
+    for (const Sheet &sheet : plan.sheets)
+        reportSheets += sheet.report ? 1 : 0;
+    QByteArray out;
+    XmlBuffer xml(out);
+    xml.raw(Prolog);
+    xml.raw("<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+            "extended-properties\" xmlns:vt=\"http://schemas.openxmlformats.org/officeDocument/"
+            "2006/docPropsVTypes\"><Application>Velmora</Application><DocSecurity>0</DocSecurity>"
+            "<ScaleCrop>false</ScaleCrop><HeadingPairs><vt:vector size=\"4\" "
+            "baseType=\"variant\"><vt:variant><vt:lpstr>Worksheets</vt:lpstr></vt:variant>"
+            "<vt:variant><vt:i4>");
+    xml.number(qint64(plan.sheets.size()));
+    xml.raw("</vt:i4></vt:variant><vt:variant><vt:lpstr>Named Ranges</vt:lpstr></vt:variant>"
+            "<vt:variant><vt:i4>");
+    xml.number(reportSheets);
+    xml.raw("</vt:i4></vt:variant></vt:vector></HeadingPairs><TitlesOfParts><vt:vector size=\"");
+    xml.number(qint64(plan.sheets.size()) + reportSheets);
+    xml.raw("\" baseType=\"lpstr\">");
+    for (const Sheet &sheet : plan.sheets) {
+        xml.raw("<vt:lpstr>");
+        xml.text(sheet.name);
+        xml.raw("</vt:lpstr>");
+    }
+    for (const Sheet &sheet : plan.sheets) {
+        if (!sheet.report)
+            continue;
+        xml.raw("<vt:lpstr>");
+        xml.text(quotedName(sheet.name) + u"!Print_Titles"_qs);
+        xml.raw("</vt:lpstr>");
+    }
+    xml.raw("</vt:vector></TitlesOfParts><Company></Company><LinksUpToDate>false</LinksUpToDate>"
+            "<SharedDoc>false</SharedDoc><HyperlinksChanged>false</HyperlinksChanged>"
+            "<AppVersion>12.0000</AppVersion></Properties>");
+    return out;
+}
+
+QByteArray coreProperties(const Plan &plan)
+{
+    const QByteArray created = plan.created.toUTC().toString(u"yyyy-MM-ddTHH:mm:ssZ"_qs).toLatin1();
+    QByteArray out;
+    XmlBuffer xml(out);
+    xml.raw(Prolog);
+    xml.raw("<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/"
+            "metadata/core-properties\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+            "xmlns:dcterms=\"http://purl.org/dc/terms/\" "
+            "xmlns:dcmitype=\"http://purl.org/dc/dcmitype/\" "
+            "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><dc:title>");
+    xml.text(text(query_texts::WorkbookTitle));
+    xml.raw("</dc:title><dc:creator>Velmora</dc:creator><cp:lastModifiedBy>Velmora"
+            "</cp:lastModifiedBy><dcterms:created xsi:type=\"dcterms:W3CDTF\">");
+    xml.raw(created);
+    xml.raw("</dcterms:created><dcterms:modified xsi:type=\"dcterms:W3CDTF\">");
+    xml.raw(created);
+    xml.raw("</dcterms:modified></cp:coreProperties>");
+    return out;
+}
+
+QByteArray workbookPart(const Plan &plan)
+{
+    QByteArray out;
+    XmlBuffer xml(out);
+    xml.raw(Prolog);
+    xml.raw("<workbook xmlns=\"");
+    xml.raw(MainNamespace);
+    xml.raw("\" xmlns:r=\"");
+    xml.raw(DocumentRelations);
+    xml.raw("\"><bookViews><workbookView xWindow=\"240\" yWindow=\"15\" windowWidth=\"16095\" "
+            "windowHeight=\"9660\"/></bookViews><sheets>");
+    for (size_t s = 0; s < plan.sheets.size(); ++s) {
+        xml.raw("<sheet name=\"");
+        xml.text(plan.sheets[s].name);
+        xml.raw("\" sheetId=\"");
+        xml.number(qint64(s) + 1);
+        xml.raw("\" r:id=\"rId");
+        xml.number(qint64(s) + 1);
+        xml.raw("\"/>");
+    }
+    // Each report sheet's autofilter range and its header as the rows printed on every page.
+    xml.raw("</sheets><definedNames>");
+    for (size_t s = 0; s < plan.sheets.size(); ++s) {
+        const Sheet &sheet = plan.sheets[s];
+        if (!sheet.report)
+            continue;
+        xml.raw("<definedName name=\"_xlnm._FilterDatabase\" localSheetId=\"");
+        xml.number(qint64(s));
+        xml.raw("\" hidden=\"1\">");
+        xml.text(quotedName(sheet.name) + u"!$A$1:$G$"_qs +
+                 QString::number(std::max<qsizetype>(sheet.rowCount(), 1)));
+        xml.raw("</definedName>");
+    }
+    for (size_t s = 0; s < plan.sheets.size(); ++s) {
+        const Sheet &sheet = plan.sheets[s];
+        if (!sheet.report)
+            continue;
+        xml.raw("<definedName name=\"_xlnm.Print_Titles\" localSheetId=\"");
+        xml.number(qint64(s));
+        xml.raw("\">");
+        xml.text(quotedName(sheet.name) + u"!$1:$1"_qs);
+        xml.raw("</definedName>");
+    }
+    xml.raw("</definedNames><calcPr calcId=\"124519\" fullCalcOnLoad=\"1\"/></workbook>");
+    return out;
+}
+
+QByteArray workbookRelations(const Plan &plan)
+{
+    QByteArray out;
+    XmlBuffer xml(out);
+    xml.raw(Prolog);
+    xml.raw("<Relationships xmlns=\"");
+    xml.raw(RelationsNamespace);
+    xml.raw("\">");
+    for (size_t s = 0; s < plan.sheets.size(); ++s) {
+        xml.raw("<Relationship Id=\"rId");
+        xml.number(qint64(s) + 1);
+        xml.raw("\" Type=\"");
+        xml.raw(DocumentRelations);
+        xml.raw("/worksheet\" Target=\"worksheets/sheet");
+        xml.number(qint64(s) + 1);
+        xml.raw(".xml\"/>");
+    }
+    xml.raw("<Relationship Id=\"rId");
+    xml.number(qint64(plan.sheets.size()) + 1);
+    xml.raw("\" Type=\"");
+    xml.raw(DocumentRelations);
+    xml.raw("/styles\" Target=\"styles.xml\"/></Relationships>");
+    return out;
+}
+
+// The default style, the header's bold, the text format ("@", built in as 49) and the links'.
+QByteArray styles()
+{
+    QByteArray out;
+    XmlBuffer xml(out);
+    xml.raw(Prolog);
+    xml.raw("<styleSheet xmlns=\"");
+    xml.raw(MainNamespace);
+    xml.raw("\"><fonts count=\"3\"><font><sz val=\"11\"/><name val=\"Calibri\"/>"
+            "<family val=\"2\"/></font><font><b/><sz val=\"11\"/><name val=\"Calibri\"/>"
+            "<family val=\"2\"/></font><font><u/><sz val=\"11\"/><color rgb=\"FF0000FF\"/>"
+            "<name val=\"Calibri\"/><family val=\"2\"/></font></fonts>"
+            "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill><fill>"
+            "<patternFill patternType=\"gray125\"/></fill></fills><borders count=\"1\"><border>"
+            "<left/><right/><top/><bottom/><diagonal/></border></borders>"
+            "<cellStyleXfs count=\"2\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" "
+            "borderId=\"0\"/><xf numFmtId=\"0\" fontId=\"2\" fillId=\"0\" borderId=\"0\" "
+            "applyNumberFormat=\"0\" applyFill=\"0\" applyBorder=\"0\" applyAlignment=\"0\" "
+            "applyProtection=\"0\"><alignment vertical=\"top\"/><protection locked=\"0\"/></xf>"
+            "</cellStyleXfs><cellXfs count=\"4\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" "
+            "borderId=\"0\" xfId=\"0\"/><xf numFmtId=\"0\" fontId=\"1\" fillId=\"0\" "
+            "borderId=\"0\" xfId=\"0\" applyFont=\"1\"/><xf numFmtId=\"49\" fontId=\"0\" "
+            "fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\"/><xf numFmtId=\"0\" "
+            "fontId=\"2\" fillId=\"0\" borderId=\"0\" xfId=\"1\" applyAlignment=\"1\" "
+            "applyProtection=\"1\"/></cellXfs><cellStyles count=\"2\"><cellStyle "
+            "name=\"Hyperlink\" xfId=\"1\" builtinId=\"8\"/><cellStyle name=\"Normal\" "
+            "xfId=\"0\" builtinId=\"0\"/></cellStyles><dxfs count=\"0\"/><tableStyles "
+            "count=\"0\" defaultTableStyle=\"TableStyleMedium9\" "
+            "defaultPivotStyle=\"PivotStyleLight16\"/></styleSheet>");
+    return out;
+}
+
+PackagePart whole(const char *name, QByteArray bytes)
+{
+    return {name, 1, [bytes](qsizetype, QByteArray &out) { out = bytes; }};
+}
+
+// The widest cell of each column over some rows, the header's not included.
+struct Widths
+{
+    std::array<qsizetype, Columns> report{};
+    qsizetype noRecord = 0;
+
+    void widen(const Widths &other)
+    {
+        for (size_t c = 0; c < report.size(); ++c)
+            report[c] = std::max(report[c], other.report[c]);
+        noRecord = std::max(noRecord, other.noRecord);
+    }
+};
+
+Widths widthsOf(const Plan &plan, const std::array<qsizetype, 5> &resultWidths, qsizetype from,
+                qsizetype to)
+{
+    Widths widths;
+    const auto widen = [&](int column, qsizetype width) {
+        widths.report[size_t(column)] = std::max(widths.report[size_t(column)], width);
+    };
+    for (qsizetype i = from; i < to; ++i) {
+        const EntryOutcome &row = plan.rows[i];
+        const qsizetype entry = displayWidth(row.entry);
+        widen(LineNumber, digits(row.lineNumber));
+        widen(Entry, entry);
+        widen(Result, resultWidths[size_t(row.result)]);
+        if (row.result != EntryOutcome::Result::Written &&
+            row.result != EntryOutcome::Result::NoRecord)
+            widen(Explanation, displayWidth(explanationText(row)));
+        if (isAccount(row.result))
+            widen(Lines, digits(row.lines));
+        if (row.keptLine >= 0)
+            widen(KeptLine, digits(row.keptLine));
+        widen(Picture, displayWidth(row.path));
+        if (row.result == EntryOutcome::Result::NoRecord)
+            widths.noRecord = std::max(widths.noRecord, entry);
+    }
+    return widths;
+}
+
+// The sheets, the widths and the links, worked out on threads threads.
+void makePlan(Plan &plan, const QString &folder, int threads)
+{
+    const QList<EntryOutcome> &rows = plan.rows;
+    plan.header = text(query_texts::ReportHeader).split(u',');
+    constexpr EntryOutcome::Result Results[] = {
+        EntryOutcome::Result::Written, EntryOutcome::Result::NoRecord,
+        EntryOutcome::Result::NotNumber, EntryOutcome::Result::NoMarker,
+        EntryOutcome::Result::NotWritten};
+    std::array<qsizetype, std::size(Results)> resultWidths{};
+    for (const EntryOutcome::Result result : Results) {
+        plan.results[size_t(result)] = resultText(result);
+        resultWidths[size_t(result)] = displayWidth(plan.results[size_t(result)]);
+    }
+
+    // The report's sheets: each holds its header and MaxSheetRows - 1 rows below it; the rows with
+    // no record, in order.
+    const QString reportName = text(query_texts::ReportSheet);
+    for (qsizetype from = 0, number = 1; from < rows.size() || number == 1;
+         from += MaxSheetRows - 1, ++number) {
+        Sheet sheet;
+        sheet.name = number == 1 ? reportName : u"%1 (%2)"_qs.arg(reportName).arg(number);
+        sheet.from = from;
+        sheet.to = std::min(rows.size(), from + MaxSheetRows - 1);
+        plan.sheets.push_back(std::move(sheet));
+    }
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (rows[i].result == EntryOutcome::Result::NoRecord)
+            plan.noRecord.push_back(i);
+    }
+
+    // Each column as wide as its widest cell, the header's included; slice by slice.
+    const qsizetype slices = (rows.size() + SliceRows - 1) / SliceRows;
+    std::vector<Widths> sliceWidths(static_cast<size_t>(slices));
+    std::atomic<bool> outOfMemory{false};
+    inParallel(slices, threads, [&](qsizetype k, int) {
+        try {
+            sliceWidths[size_t(k)] = widthsOf(plan, resultWidths, k * SliceRows,
+                                              std::min(rows.size(), (k + 1) * SliceRows));
+        } catch (const std::bad_alloc &) {
+            outOfMemory = true;
+        }
+    });
+    if (outOfMemory)
+        throw std::bad_alloc();
+    Widths widths;
+    for (int c = 0; c < Columns; ++c)
+        widths.report[size_t(c)] = displayWidth(plan.header[c]);
+    for (const Widths &slice : sliceWidths)
+        widths.widen(slice);
+    for (int c = 0; c < Columns; ++c)
+        plan.widths[size_t(c)] = columnWidth(widths.report[size_t(c)]);
+    plan.noRecordWidth = columnWidth(widths.noRecord);
+
+    // A link for each written picture, as many as a sheet takes; one too long stays text, and
+    // the next picture takes its place. The links due are found on all threads, and any more
+    // that a link too long calls for one by one after them.
+    const PictureLinks pictureLinks(folder);
+    plan.linkOf.assign(size_t(rows.size()), -1);
+    for (Sheet &sheet : plan.sheets) {
+        std::vector<qsizetype> due;
+        qsizetype next = sheet.from;
+        const auto gather = [&](qsizetype wanted) {
+            due.clear();
+            for (; next < sheet.to && qsizetype(due.size()) < wanted; ++next) {
+                const EntryOutcome &row = rows[next];
+                if (row.result == EntryOutcome::Result::Written && !row.path.isEmpty())
+                    due.push_back(next);
+            }
+        };
+        for (gather(MaxSheetLinks); !due.empty();
+             gather(MaxSheetLinks - qsizetype(sheet.links.size()))) {
+            std::vector<QByteArray> found(due.size());
+            inParallel((qsizetype(due.size()) + 255) / 256, threads, [&](qsizetype k, int) {
+                try {
+                    for (size_t i = size_t(k) * 256; i < std::min(due.size(), size_t(k + 1) * 256);
+                         ++i)
+                        found[i] = linkTarget(pictureLinks.link(rows[due[i]].path));
+                } catch (const std::bad_alloc &) {
+                    outOfMemory = true;
+                }
+            });
+            if (outOfMemory)
+                throw std::bad_alloc();
+            for (size_t i = 0; i < due.size(); ++i) {
+                if (found[i].size() > MaxLinkLength)
+                    continue;
+                plan.linkOf[size_t(due[i])] = qint32(sheet.links.size());
+                sheet.links.push_back(std::move(found[i]));
+                sheet.linkRows.push_back(due[i] - sheet.from + 2);
+            }
+            if (qsizetype(sheet.links.size()) == MaxSheetLinks)
+                break;
+        }
+    }
+
+    // The entries with no record, with no header: a column ready to paste back.
+    const QString noRecordName = text(query_texts::NoRecordSheet);
+    const qsizetype count = qsizetype(plan.noRecord.size());
+    for (qsizetype from = 0, number = 1; from < count || number == 1;
+         from += MaxSheetRows, ++number) {
+        Sheet sheet;
+        sheet.report = false;
+        sheet.name = number == 1 ? noRecordName : u"%1 (%2)"_qs.arg(noRecordName).arg(number);
+        sheet.from = from;
+        sheet.to = std::min(count, from + MaxSheetRows);
+        plan.sheets.push_back(std::move(sheet));
+    }
+}
+
+} // namespace
+
 WorkbookBytes reportWorkbook(const QList<EntryOutcome> &rows, const QString &folder,
                              const QDateTime &created)
 {
-    // Where the library's files go: its parts' temporaries, which it names in the C library's
-    // narrow encoding, and the workbook itself, named as one of the store's temporaries.
-    const QByteArray partsFolder = SystemCalls::real().narrowPath(folder);
-    if (partsFolder.isEmpty())
-        return {{}, text(query_texts::WorkbookFolderName)};
-    SaveRun run(SaveRun::Lock::None);
-    const QString scratch = run.temporaryPath(folder);
+    try {
+        Plan workbook{rows, {}, {}, {}, 0, {}, {}, {}, created};
+        // Threads for the work there is: a report of a few rows is made faster on one.
+        const int threads = int(std::clamp<qsizetype>(rows.size() / SliceRows + 1, 1,
+                                                      std::max(QThread::idealThreadCount(), 1)));
+        makePlan(workbook, folder, threads);
+        const Plan &p = workbook;
 
-    lxw_workbook_options options{};
-    options.constant_memory = LXW_TRUE; // rows go to disk as written: memory stays small
-    options.tmpdir = const_cast<char *>(partsFolder.constData());
-    // The library opens the workbook with the C library's narrow calls too (its MinGW build
-    // takes no UTF-8 name): the folder's narrow name, and the temporary's own name, which is
-    // ASCII.
-    const QByteArray scratchName = partsFolder + '/' + QFileInfo(scratch).fileName().toLatin1();
-    lxw_error closed = LXW_NO_ERROR;
-    {
-        lxw_workbook *workbook = workbook_new_opt(scratchName.constData(), &options);
-        if (!workbook) {
-            QFile::remove(scratch);
-            return {{}, text(query_texts::WorkbookFailed).arg(text(query_texts::WorkbookNotMade))};
+        std::vector<PackagePart> parts;
+        parts.push_back(whole("[Content_Types].xml", contentTypes(p)));
+        parts.push_back(whole("_rels/.rels", packageRelations()));
+        parts.push_back(whole("docProps/app.xml", appProperties(p)));
+        parts.push_back(whole("docProps/core.xml", coreProperties(p)));
+        parts.push_back(whole("xl/workbook.xml", workbookPart(p)));
+        parts.push_back(whole("xl/_rels/workbook.xml.rels", workbookRelations(p)));
+        parts.push_back(whole("xl/styles.xml", styles()));
+        for (size_t s = 0; s < p.sheets.size(); ++s) {
+            const Sheet &sheet = p.sheets[s];
+            const qsizetype slices = sheet.slices();
+            const QByteArray number = QByteArray::number(qint64(s) + 1);
+            // Its head, its rows slice by slice, its tail.
+            parts.push_back({"xl/worksheets/sheet" + number + ".xml", slices + 2,
+                             [&p, &sheet, s, slices](qsizetype i, QByteArray &out) {
+                                 if (i == 0)
+                                     return sheetHead(p, sheet, s == 0, out);
+                                 if (i == slices + 1)
+                                     return sheetTail(sheet, out);
+                                 const qsizetype from = sheet.from + (i - 1) * SliceRows;
+                                 const qsizetype to = std::min(sheet.to, from + SliceRows);
+                                 if (sheet.report)
+                                     reportRowsXml(p, from, to, 2 + (from - sheet.from), out);
+                                 else
+                                     noRecordRowsXml(p, from, to, 1 + (from - sheet.from), out);
+                             }});
+            if (!sheet.links.empty()) {
+                const qsizetype links = qsizetype(sheet.links.size());
+                parts.push_back({"xl/worksheets/_rels/sheet" + number + ".xml.rels",
+                                 (links + SliceRows - 1) / SliceRows,
+                                 [&sheet, links](qsizetype i, QByteArray &out) {
+                                     linkRelations(sheet, i * SliceRows,
+                                                   std::min(links, (i + 1) * SliceRows), out);
+                                 }});
+            }
         }
-        const QString failure = [&]() -> QString {
-            const QByteArray title = text(query_texts::WorkbookTitle).toUtf8();
-            const QByteArray application = QByteArrayLiteral("Velmora");
-            lxw_doc_properties properties{};
-            properties.title = const_cast<char *>(title.constData());
-            properties.author = const_cast<char *>(application.constData());
-            properties.created = time_t(created.toSecsSinceEpoch());
-            if (const lxw_error error = workbook_set_properties(workbook, &properties))
-                return libraryError(error);
-
-            lxw_format *bold = workbook_add_format(workbook);
-            format_set_bold(bold);
-            lxw_format *textCell = workbook_add_format(workbook);
-            format_set_num_format(textCell, "@");
-            lxw_format *link = workbook_get_default_url_format(workbook);
-
-            // Each column as wide as its widest cell, the header's included.
-            const QStringList header = text(query_texts::ReportHeader).split(u',');
-            std::array<qsizetype, Columns> widths{};
-            for (int c = 0; c < Columns; ++c)
-                widths[c] = displayWidth(header[c]);
-            const auto widen = [&](int column, qsizetype width) {
-                widths[column] = std::max(widths[column], width);
-            };
-            // Each result's words, once: as the cells take them, and their width.
-            constexpr EntryOutcome::Result Results[] = {
-                EntryOutcome::Result::Written, EntryOutcome::Result::NoRecord,
-                EntryOutcome::Result::NotNumber, EntryOutcome::Result::NoMarker,
-                EntryOutcome::Result::NotWritten};
-            std::array<QByteArray, std::size(Results)> resultWords;
-            std::array<qsizetype, std::size(Results)> resultWidths;
-            for (const EntryOutcome::Result result : Results) {
-                resultWords[size_t(result)] = resultText(result).toUtf8();
-                resultWidths[size_t(result)] = displayWidth(resultText(result));
-            }
-            qsizetype noRecordWidth = 0;
-            for (const EntryOutcome &row : rows) {
-                widen(LineNumber, digits(row.lineNumber));
-                widen(Entry, displayWidth(row.entry));
-                widen(Result, resultWidths[size_t(row.result)]);
-                if (row.result != EntryOutcome::Result::Written &&
-                    row.result != EntryOutcome::Result::NoRecord)
-                    widen(Explanation, displayWidth(explanationText(row)));
-                if (isAccount(row.result))
-                    widen(Lines, digits(row.lines));
-                if (row.keptLine >= 0)
-                    widen(KeptLine, digits(row.keptLine));
-                widen(Picture, displayWidth(row.path));
-                if (row.result == EntryOutcome::Result::NoRecord)
-                    noRecordWidth = std::max(noRecordWidth, displayWidth(row.entry));
-            }
-            const auto width = [](qsizetype characters) {
-                return double(std::min(characters + 2, MaxColumnWidth));
-            };
-
-            QByteArray buffer; // each cell's text in turn
-            const PictureLinks pictureLinks(folder);
-            lxw_error error = LXW_NO_ERROR;
-            const auto keep = [&](lxw_error result) {
-                if (error == LXW_NO_ERROR)
-                    error = result;
-            };
-            // Ends a sheet of the report: the autofilter over what it holds.
-            lxw_worksheet *sheet = nullptr;
-            lxw_row_t sheetRows = 0;
-            const auto endSheet = [&] {
-                if (sheet)
-                    keep(worksheet_autofilter(sheet, 0, 0, sheetRows - 1, Columns - 1));
-            };
-            int sheetCount = 0;
-            qsizetype links = 0;
-            const auto startSheet = [&](const QString &name) {
-                ++sheetCount;
-                const QString sheetName =
-                    sheetCount == 1 ? name : u"%1 (%2)"_qs.arg(name).arg(sheetCount);
-                sheet = workbook_add_worksheet(workbook, sheetName.toUtf8().constData());
-                sheetRows = 0;
-                links = 0;
-                return sheet != nullptr;
-            };
-
-            const QString reportName = text(query_texts::ReportSheet);
-            for (qsizetype i = 0; i <= rows.size() && error == LXW_NO_ERROR; ++i) {
-                if (!sheet || sheetRows == lxw_row_t(MaxSheetRows)) {
-                    if (i == rows.size() && sheet)
-                        break;
-                    endSheet();
-                    if (!startSheet(reportName))
-                        return text(query_texts::WorkbookFailed)
-                            .arg(text(query_texts::WorkbookNotMade));
-                    for (int c = 0; c < Columns; ++c)
-                        keep(worksheet_set_column(
-                            sheet, lxw_col_t(c), lxw_col_t(c), width(widths[c]),
-                            c == Entry || c == Explanation ? textCell : nullptr));
-                    worksheet_freeze_panes(sheet, 1, 0);
-                    // Printed as it is seen: one page wide, the header on every page, the grid.
-                    worksheet_set_landscape(sheet);
-                    worksheet_fit_to_pages(sheet, 1, 0);
-                    keep(worksheet_repeat_rows(sheet, 0, 0));
-                    worksheet_gridlines(sheet, LXW_SHOW_ALL_GRIDLINES);
-                    for (int c = 0; c < Columns; ++c)
-                        keep(worksheet_write_string(sheet, 0, lxw_col_t(c),
-                                                    header[c].toUtf8().constData(), bold));
-                    sheetRows = 1;
-                }
-                if (i == rows.size())
-                    break;
-                const EntryOutcome &row = rows[i];
-                const lxw_row_t r = sheetRows++;
-                keep(worksheet_write_number(sheet, r, LineNumber, double(row.lineNumber), nullptr));
-                keep(
-                    worksheet_write_string(sheet, r, Entry, cellText(row.entry, buffer), textCell));
-                keep(worksheet_write_string(sheet, r, Result,
-                                            resultWords[size_t(row.result)].constData(), nullptr));
-                if (row.result != EntryOutcome::Result::Written &&
-                    row.result != EntryOutcome::Result::NoRecord) {
-                    if (const QString why = explanationText(row); !why.isEmpty())
-                        keep(worksheet_write_string(sheet, r, Explanation, cellText(why, buffer),
-                                                    textCell));
-                }
-                if (isAccount(row.result))
-                    keep(worksheet_write_number(sheet, r, Lines, double(row.lines), nullptr));
-                if (row.keptLine >= 0)
-                    keep(worksheet_write_number(sheet, r, KeptLine, double(row.keptLine), nullptr));
-                if (!row.path.isEmpty()) {
-                    const char *shown = cellText(row.path, buffer);
-                    bool linked = false;
-                    if (row.result == EntryOutcome::Result::Written && links < MaxSheetLinks) {
-                        const QByteArray url = pictureLinks.link(row.path);
-                        linked = worksheet_write_url_opt(sheet, r, Picture, url.constData(), link,
-                                                         shown, nullptr) == LXW_NO_ERROR;
-                        links += linked ? 1 : 0;
-                    }
-                    // No link (none is due, or it is too long or one too many for the sheet):
-                    // the path as text.
-                    if (!linked)
-                        keep(worksheet_write_string(sheet, r, Picture, shown, nullptr));
-                }
-            }
-            endSheet();
-            if (error != LXW_NO_ERROR)
-                return libraryError(error);
-
-            // The entries with no record, with no header: a column ready to paste back.
-            sheet = nullptr;
-            sheetCount = 0;
-            const QString noRecordName = text(query_texts::NoRecordSheet);
-            const auto startNoRecord = [&] {
-                if (!startSheet(noRecordName))
-                    return false;
-                keep(worksheet_set_column(sheet, 0, 0, width(noRecordWidth), textCell));
-                return true;
-            };
-            if (!startNoRecord())
-                return text(query_texts::WorkbookFailed).arg(text(query_texts::WorkbookNotMade));
-            for (const EntryOutcome &row : rows) {
-                if (row.result != EntryOutcome::Result::NoRecord)
-                    continue;
-                if (sheetRows == lxw_row_t(MaxSheetRows) && !startNoRecord())
-                    return text(query_texts::WorkbookFailed)
-                        .arg(text(query_texts::WorkbookNotMade));
-                keep(worksheet_write_string(sheet, sheetRows++, 0, cellText(row.entry, buffer),
-                                            textCell));
-            }
-            if (error != LXW_NO_ERROR)
-                return libraryError(error);
-            return {};
-        }();
-        closed = workbook_close(workbook);
-        if (!failure.isEmpty()) {
-            QFile::remove(scratch);
-            return {{}, failure};
-        }
+        const PackageBytes package = zipPackage(parts, created, threads);
+        return {package.bytes, package.error};
+    } catch (const std::bad_alloc &) {
+        return {{}, text(query_texts::WorkbookFailed).arg(text(query_texts::WorkbookNoMemory))};
     }
-    if (closed != LXW_NO_ERROR) {
-        QFile::remove(scratch);
-        return {{}, libraryError(closed)};
-    }
-    QFile file(scratch);
-    if (!file.open(QIODevice::ReadOnly)) {
-        const QString reason = file.errorString();
-        QFile::remove(scratch);
-        return {{}, text(query_texts::WorkbookFailed).arg(reason)};
-    }
-    const QByteArray bytes = file.readAll();
-    file.close();
-    QFile::remove(scratch);
-    return namedVelmora(bytes);
 }
 
 } // namespace velmora

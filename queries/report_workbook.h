@@ -25,15 +25,19 @@ struct WorkbookBytes
 // table, and each column is as wide as its widest cell (a wide character, as in Chinese, counts
 // two). Sheet 未找到记录 holds the entries with no record, one per row, in list order.
 //
+// A text cell holds at most 32,767 characters: a longer text is cut to 32,766 and an ellipsis. A
+// character XML cannot hold (a control character other than tab and line feed, U+FFFE, U+FFFF)
+// is written as _xHHHH_, which a spreadsheet reads back as the character, and a lone surrogate
+// as U+FFFD.
+//
 // A sheet holds at most MaxSheetRows rows; the rows past them continue on sheets of the same name
 // followed by " (2)", " (3)", ... each with its own header. A sheet links at most MaxSheetLinks
 // pictures (the spreadsheet's own bound); past them the path is plain text.
 //
 // The workbook's title and creation time (created) are in its properties, and Velmora is named
-// as the application that wrote it. The library that builds it writes its parts to unnamed
-// temporary files in folder (removed by the system when they are closed, also on a crash) and the
-// workbook to a hidden temporary file in folder that the store's clean-up knows; none is left
-// behind. The error is the reason alone, without a path.
+// as the application that wrote it. It is made in memory, its sheets formatted and compressed on
+// all cores; nothing is written to disk. The error is the reason alone, without a path (no memory,
+// or a workbook past the 4 GiB that its zip format holds).
 WorkbookBytes reportWorkbook(const QList<EntryOutcome> &rows, const QString &folder,
                              const QDateTime &created);
 

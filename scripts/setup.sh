@@ -9,7 +9,7 @@ VELMORA_BUILD="$VELMORA_ROOT/build"
 # the tests read the report's workbook with.
 VELMORA_PACKAGES=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev libturbojpeg0-dev qt6-translations-l10n libzip-dev libxlsxwriter-dev
+    qt6-base-dev libturbojpeg0-dev qt6-translations-l10n libzip-dev zlib1g-dev
     fonts-arphic-gbsn00lp
     xvfb xauth
     python3-openpyxl

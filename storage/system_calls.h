@@ -76,11 +76,6 @@ public:
     // read-only.
     virtual QString mayReplaceIn(const QString &folder, const QString &target) = 0;
 
-    // The path as the C library's narrow calls (fopen, open) take it: the file name encoding on
-    // POSIX; on Windows the system's code page, through the folder's short name where the long
-    // one holds a character that code page lacks. Empty when it cannot be named so.
-    virtual QByteArray narrowPath(const QString &path) = 0;
-
     // The steps of a lock file (FileLock). createLockFile() makes path, which must not exist yet,
     // open for reading and writing (on Windows hidden, and shared for anything but deletion);
     // NoHandle and *reason on failure. openLockFile() opens an existing one; NoHandle when it

@@ -144,8 +144,6 @@ public:
         return {};
     }
 
-    QByteArray narrowPath(const QString &path) override { return native(path); }
-
     Handle createLockFile(const QString &path, QString *reason) override
     {
         const int fd = openRetrying(native(path), O_RDWR | O_CREAT | O_EXCL, 0666);

@@ -242,24 +242,6 @@ public:
         return {};
     }
 
-    QByteArray narrowPath(const QString &path) override
-    {
-        const auto narrow = [](const QString &name) -> QByteArray {
-            const QByteArray bytes = name.toLocal8Bit();
-            return QString::fromLocal8Bit(bytes) == name ? bytes : QByteArray();
-        };
-        const QString plain = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
-        if (const QByteArray bytes = narrow(plain); !bytes.isEmpty())
-            return bytes;
-        const std::wstring wide = plain.toStdWString();
-        std::wstring shortName(MAX_PATH, L'\0');
-        const DWORD length =
-            GetShortPathNameW(wide.c_str(), shortName.data(), DWORD(shortName.size()));
-        if (length == 0 || length >= shortName.size())
-            return {};
-        return narrow(QString::fromWCharArray(shortName.data(), int(length)));
-    }
-
     Handle createLockFile(const QString &path, QString *reason) override
     {
         // No delete sharing: while this handle is open, no one removes the file, not even a run

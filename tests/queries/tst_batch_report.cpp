@@ -8,6 +8,8 @@
 #include "tests/support/workbook_reader.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -60,6 +62,9 @@ private slots:
     void workbookPastTheSheetsRows();
     void workbookLongCell_data();
     void workbookLongCell();
+    void workbookTextEscapes_data();
+    void workbookTextEscapes();
+    void workbookManySlices();
     void libreOfficeKeepsLeadingZeros();
     void displayWidth_data();
     void displayWidth();
@@ -294,6 +299,105 @@ void TestBatchReport::workbookLongCell()
     QVERIFY(book);
     QCOMPARE(book->sheets[0].rows.size(), 2);
     QCOMPARE(book->sheets[0].rows[1][3].value, cell);
+}
+
+void TestBatchReport::workbookTextEscapes_data()
+{
+    // A text as the cell holds it, once the sheet's XML is parsed and its _xHHHH_ escapes are
+    // undone as the format defines; whether it is marked to keep its blanks.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<bool>("preserved");
+    const auto same = [](const QString &name, const QString &text, bool preserved = false) {
+        QTest::newRow(qPrintable(name)) << text << text << preserved;
+    };
+    same(u"markup"_qs, u"<a href=\"x\">&amp;'</a>"_qs);
+    same(u"control characters, a carriage return among them"_qs, u"\x01"
+                                                                 "a\rb\x1f\x7f"_qs);
+    same(u"a NUL"_qs, u"a"_qs + QChar(0) + u"b"_qs);
+    same(u"tab and line feed within"_qs, u"a\tb\nc"_qs);
+    same(u"non-characters"_qs, u"\uFFFE\uFFFF"_qs);
+    same(u"an escape's look kept as typed"_qs, u"_x0041_ _x00e9_x"_qs);
+    same(u"an escape's look made by the next character's escape"_qs,
+         u"_x0041"_qs + QChar(0) + u"_x0042\x01."_qs);
+    same(u"underscores that start no escape"_qs, u"_x004_ _x00G1_ __x_ _"_qs);
+    same(u"blanks around"_qs, u" 0308 "_qs, true);
+    same(u"a line feed last"_qs, u"0308\n"_qs, true);
+    QTest::newRow("a surrogate pair and lone halves")
+        << u"\U00020BB7"_qs + QChar(0xD800) + u"x"_qs + QChar(0xDC00)
+        << u"\U00020BB7\uFFFDx\uFFFD"_qs << false;
+}
+
+void TestBatchReport::workbookTextEscapes()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, read);
+    QFETCH(bool, preserved);
+    if (!test::haveCsvReader())
+        QSKIP("python3 is not installed here");
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(u"r.xlsx"_qs);
+    QCOMPARE(saveReport(path, {row(1, text, Result::NotNumber)}), QString());
+    QProcess reader;
+    reader.start(
+        u"python3"_qs,
+        {u"-c"_qs,
+         u"import json, re, sys, zipfile\n"
+         "import xml.etree.ElementTree as ET\n"
+         "main = '{http://schemas.openxmlformats.org/spreadsheetml/2006/main}'\n"
+         "sheet = ET.fromstring(zipfile.ZipFile(sys.argv[1]).read('xl/worksheets/sheet1.xml'))\n"
+         "t = [c for c in sheet.iter(main + 'c') if c.get('r') == 'B2'][0].find('.//' + main + "
+         "'t')\n"
+         "text = re.sub(r'_x([0-9A-Fa-f]{4})_', lambda m: chr(int(m.group(1), 16)), t.text or '')\n"
+         "space = t.get('{http://www.w3.org/XML/1998/namespace}space') == 'preserve'\n"
+         "print(json.dumps([text, space]))\n"_qs,
+         path});
+    QVERIFY(reader.waitForFinished(60000));
+    QVERIFY2(reader.exitCode() == 0, reader.readAllStandardError().constData());
+    const QJsonArray cell = QJsonDocument::fromJson(reader.readAllStandardOutput()).array();
+    QCOMPARE(cell.size(), 2);
+    QCOMPARE(cell[0].toString(), read);
+    QCOMPARE(cell[1].toBool(), preserved);
+}
+
+void TestBatchReport::workbookManySlices()
+{
+    if (test::workbookPython().isEmpty())
+        QSKIP("openpyxl (python3-openpyxl) is not installed here");
+    // Enough rows and links for the sheets and the links' part to be made in several pieces on
+    // several threads: each row in its place, each link to its own picture.
+    QTemporaryDir tmp;
+    const qsizetype count = 5000;
+    QList<EntryOutcome> rows;
+    for (qsizetype i = 0; i < count; ++i) {
+        const QString entry = u"0308%1"_qs.arg(i, 7, 10, QLatin1Char('0'));
+        rows.append(i % 2 == 1 ? row(i + 1, entry, Result::NoRecord)
+                               : row(i + 1, entry, Result::Written, 1, i,
+                                     QDir::toNativeSeparators(tmp.filePath(entry + u".jpg"_qs))));
+    }
+    const QString path = tmp.filePath(u"r.xlsx"_qs);
+    QCOMPARE(saveReport(path, rows), QString());
+    const std::optional<test::Workbook> book = test::readWorkbook(path);
+    QVERIFY(book);
+    QCOMPARE(book->sheets.size(), 2);
+    const test::WorkbookSheet &report = book->sheets[0];
+    QCOMPARE(report.autoFilter, u"A1:G5001"_qs);
+    QCOMPARE(report.rows.size(), count + 1);
+    QStringList noRecord;
+    for (qsizetype i = 0; i < count; ++i) {
+        const QList<test::WorkbookCell> &cells = report.rows[i + 1];
+        const bool written = rows[i].result == Result::Written;
+        QCOMPARE(cells[0].value, QString::number(i + 1));
+        QCOMPARE(cells[1].value, rows[i].entry);
+        QCOMPARE(cells[5].value, written ? QString::number(i) : QString());
+        QCOMPARE(cells[6].link, written ? rows[i].entry + u".jpg"_qs : QString());
+        if (!written)
+            noRecord.append(rows[i].entry);
+    }
+    QStringList column;
+    for (const QList<test::WorkbookCell> &cells : book->sheets[1].rows)
+        column.append(cells[0].value);
+    QCOMPARE(column, noRecord);
 }
 
 void TestBatchReport::workbookPastTheSheetsRows()

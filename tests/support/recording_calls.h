@@ -159,7 +159,6 @@ public:
     {
         return real().mayReplaceIn(folder, target);
     }
-    QByteArray narrowPath(const QString &path) override { return real().narrowPath(path); }
 
     Handle createLockFile(const QString &path, QString *reason) override
     {

@@ -1,0 +1,96 @@
+// The report's workbook of any text: a zip that libzip reads with every CRC right, every part
+// well-formed XML, and the text read back from its cell as it was given once the format's
+// _xHHHH_ escapes are undone (a lone surrogate as U+FFFD, a text too long for a cell cut).
+#include "fuzz/fuzz_input.h"
+#include "lists/zip_archive.h"
+#include "queries/report_workbook.h"
+
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+
+namespace {
+
+QByteArray unpacked(velmora::ZipArchive &archive, qsizetype index)
+{
+    const std::unique_ptr<velmora::ZipEntryReader> reader = archive.openEntry(index);
+    VELMORA_FUZZ_CHECK(reader);
+    QByteArray bytes;
+    char chunk[65536];
+    for (qint64 got; (got = reader->read(chunk, sizeof chunk)) != 0;) {
+        VELMORA_FUZZ_CHECK(got > 0);
+        bytes.append(chunk, got);
+    }
+    return bytes;
+}
+
+// The text of the cell at reference in a sheet's XML, its escapes undone.
+QString cellText(const QByteArray &sheet, QStringView reference)
+{
+    QXmlStreamReader xml(sheet);
+    bool inCell = false;
+    QString text;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == u"c")
+            inCell = xml.attributes().value(QStringLiteral("r")) == reference;
+        else if (inCell && xml.isStartElement() && xml.name() == u"t")
+            text = xml.readElementText();
+    }
+    VELMORA_FUZZ_CHECK(!xml.hasError());
+    static const QRegularExpression escape(QStringLiteral("_x([0-9A-Fa-f]{4})_"));
+    QString decoded;
+    qsizetype from = 0;
+    for (QRegularExpressionMatchIterator it = escape.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        decoded += QStringView(text).mid(from, match.capturedStart() - from);
+        decoded += QChar(char16_t(match.captured(1).toUShort(nullptr, 16)));
+        from = match.capturedEnd();
+    }
+    decoded += QStringView(text).mid(from);
+    return decoded;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    using velmora::EntryOutcome;
+    const QString text = velmora::fuzz::utf16Of(data, size);
+    // The text as an entry whose picture was written (a link is made of its path) and as the
+    // reason of one that was not.
+    const QList<EntryOutcome> rows{
+        {1, text, EntryOutcome::Result::Written, 1, 0, u"/r/"_qs + text + u".jpg"_qs, {}},
+        {2, text, EntryOutcome::Result::NotWritten, 1, 0, u"/s/x.jpg"_qs, text},
+        {3, text, EntryOutcome::Result::NoRecord, 0, -1, {}, {}}};
+    const velmora::WorkbookBytes workbook =
+        velmora::reportWorkbook(rows, u"/r"_qs, QDateTime::fromSecsSinceEpoch(0));
+    VELMORA_FUZZ_CHECK(workbook.error.isEmpty());
+
+    const std::unique_ptr<velmora::ZipArchive> archive = velmora::ZipArchive::open(workbook.bytes);
+    VELMORA_FUZZ_CHECK(archive);
+    QByteArray sheet;
+    for (qsizetype i = 0; i < archive->entryNames().size(); ++i) {
+        const QByteArray part = unpacked(*archive, i);
+        QXmlStreamReader xml(part);
+        while (!xml.atEnd())
+            xml.readNext();
+        VELMORA_FUZZ_CHECK(!xml.hasError());
+        if (archive->entryNames()[i] == u"xl/worksheets/sheet1.xml")
+            sheet = part;
+    }
+
+    // What a cell holds: the text with each lone surrogate as U+FFFD, cut to a cell's length.
+    QString expected = text;
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        if (expected[i].isHighSurrogate() && i + 1 < expected.size() &&
+            expected[i + 1].isLowSurrogate())
+            ++i;
+        else if (expected[i].isSurrogate())
+            expected[i] = QChar(0xFFFD);
+    }
+    if (expected.size() > 32767)
+        return 0;
+    VELMORA_FUZZ_CHECK(cellText(sheet, u"B2") == expected);
+    VELMORA_FUZZ_CHECK(cellText(sheet, u"D3") == expected);
+    return 0;
+}
