@@ -90,7 +90,8 @@ struct Ratio
     std::string what;
     Quantity numerator, denominator; // no denominator run: the numerator alone is the ratio
     double target;                   // 0: none
-    bool atMost; // true: the ratio must stay at or below target; false: at or above
+    bool atMost;     // true: the ratio must stay at or below target; false: at or above
+    char unit = 'x'; // 's': seconds, not a ratio
 };
 
 Quantity time(std::string run)
@@ -159,15 +160,16 @@ int main(int argc, char **argv)
     const std::string longestWorkbook = "ReportSave/0/1048576/iterations:3/real_time";
     const std::string longestFloor = "WorkbookFloor/1048576/iterations:3/real_time";
     ratios.push_back(
-        {"report of 1,048,576 entries, .xlsx: seconds", time(longestWorkbook), {}, 1.0, true});
-    ratios.push_back({"  its bytes deflated alone: seconds", time(longestFloor), {}, 0.0, true});
+        {"report of 1,048,576 entries, .xlsx", time(longestWorkbook), {}, 1.0, true, 's'});
+    ratios.push_back({"  its bytes deflated alone", time(longestFloor), {}, 0.0, true, 's'});
     ratios.push_back({"  .xlsx / its bytes deflated alone", time(longestWorkbook),
                       time(longestFloor), 0.0, true});
-    ratios.push_back({"report of 1,048,576 entries, .csv: seconds",
+    ratios.push_back({"report of 1,048,576 entries, .csv",
                       time("ReportSave/1/1048576/iterations:3/real_time"),
                       {},
                       1.0,
-                      true});
+                      true,
+                      's'});
     ratios.push_back({"batch, all cores / its floor (matching + durable save)",
                       {floor, "batch_s"},
                       {floor, "floor_s"},
@@ -232,13 +234,13 @@ int main(int argc, char **argv)
             continue;
         }
         if (ratio.target == 0.0) {
-            std::printf("%-56s %9.2fx   (no target)\n", what.c_str(), value);
+            std::printf("%-56s %9.2f%c   (no target)\n", what.c_str(), value, ratio.unit);
             continue;
         }
         const bool ok = ratio.atMost ? value <= ratio.target : value >= ratio.target;
         met = met && ok;
-        std::printf("%-56s %9.2fx   %s %.2fx  %s\n", what.c_str(), value,
-                    ratio.atMost ? "<=" : ">=", ratio.target, ok ? "met" : "NOT MET");
+        std::printf("%-56s %9.2f%c   %s %.2f%c  %s\n", what.c_str(), value, ratio.unit,
+                    ratio.atMost ? "<=" : ">=", ratio.target, ratio.unit, ok ? "met" : "NOT MET");
     }
     std::printf("(%d cores)\n", cores);
 
