@@ -5,6 +5,7 @@
 #include "queries/workbook_parts.h"
 #include "queries/xml_buffer.h"
 #include "queries/zip_package.h"
+#include "storage/in_parallel.h"
 
 #include <QDir>
 #include <QFileInfo>

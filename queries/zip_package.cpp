@@ -1,8 +1,7 @@
 #include "queries/zip_package.h"
 
 #include "queries/texts.h"
-
-#include <QThread>
+#include "storage/in_parallel.h"
 
 #include <zlib.h>
 
@@ -10,8 +9,6 @@
 #include <atomic>
 #include <cstring>
 #include <new>
-#include <system_error>
-#include <thread>
 
 namespace velmora {
 
@@ -155,32 +152,6 @@ void putHeader(char *&at, const Entry &entry, quint32 dosTime, quint32 dosDate, 
 }
 
 } // namespace
-
-int parallelThreads(int threads)
-{
-    return threads > 0 ? threads : std::max(QThread::idealThreadCount(), 1);
-}
-
-void inParallel(qsizetype count, int threads,
-                const std::function<void(qsizetype i, int worker)> &work)
-{
-    std::atomic<qsizetype> next{0};
-    const auto drain = [&](int worker) {
-        for (qsizetype i; (i = next.fetch_add(1)) < count;)
-            work(i, worker);
-    };
-    const int wanted = int(std::min<qsizetype>(count, parallelThreads(threads)));
-    std::vector<std::thread> started;
-    try {
-        for (int t = 1; t < wanted; ++t)
-            started.emplace_back(drain, t);
-    } catch (const std::system_error &) {
-        // Out of threads: the ones there are (this one at least) do all the work, only slower.
-    }
-    drain(0);
-    for (std::thread &thread : started)
-        thread.join();
-}
 
 PackageBytes zipPackage(const std::vector<PackagePart> &parts, const QDateTime &modified,
                         int threads)

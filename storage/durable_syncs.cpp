@@ -1,14 +1,12 @@
 #include "storage/durable_syncs.h"
 
+#include "storage/in_parallel.h"
 #include "storage/texts.h"
 
 #include <QFileInfo>
 #include <QHash> // std::hash<QString>
 
 #include <algorithm>
-#include <atomic>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 
 namespace velmora {
@@ -23,27 +21,6 @@ constexpr int SyncThreads = 16;
 QString folderOf(const QString &path)
 {
     return QFileInfo(path).path();
-}
-
-// Runs work(i) for i in [0, count) on up to SyncThreads threads.
-template <class Work> void inParallel(qsizetype count, const Work &work)
-{
-    std::atomic<qsizetype> next{0};
-    const auto drain = [&] {
-        for (qsizetype i; (i = next.fetch_add(1)) < count;)
-            work(i);
-    };
-    std::vector<std::thread> threads;
-    const qsizetype extra = std::min<qsizetype>(count, SyncThreads) - 1;
-    try {
-        for (qsizetype t = 0; t < extra; ++t)
-            threads.emplace_back(drain);
-    } catch (const std::system_error &) {
-        // Out of threads: the ones there are (this one at least) do all the work, only slower.
-    }
-    drain();
-    for (std::thread &thread : threads)
-        thread.join();
 }
 
 // Runs sync(folder) once for each folder of the saves' targets; per save, its folder's answer.
@@ -72,7 +49,7 @@ std::vector<QString> syncData(SystemCalls &calls, StoreOptions::Sync sync,
         return oncePerFolder(
             saves, [&calls](const QString &folder) { return calls.syncFileSystem(folder); });
     std::vector<QString> reasons(saves.size());
-    inParallel(qsizetype(saves.size()), [&](qsizetype i) {
+    inParallel(qsizetype(saves.size()), SyncThreads, [&](qsizetype i, int) {
         reasons[size_t(i)] = calls.syncFileData(saves[size_t(i)].temporary);
     });
     return reasons;

@@ -3,6 +3,7 @@
 // checking every part's CRC), the same bytes on one thread as on many.
 #include "lists/zip_archive.h"
 #include "queries/zip_package.h"
+#include "storage/in_parallel.h"
 
 #include <QCryptographicHash>
 #include <QFile>
