@@ -233,19 +233,11 @@ void cell(XmlBuffer &xml, char column, qsizetype row, Style style)
     const char name[2] = {column, '\0'};
     xml.raw(name);
     xml.number(row);
-    switch (style) {
-    case Plain:
+    xml.raw("\"");
+    if (style != Plain) {
+        xml.raw(" s=\"");
+        xml.number(style);
         xml.raw("\"");
-        break;
-    case Bold:
-        xml.raw("\" s=\"1\"");
-        break;
-    case TextCell:
-        xml.raw("\" s=\"2\"");
-        break;
-    case Link:
-        xml.raw("\" s=\"3\"");
-        break;
     }
 }
 
