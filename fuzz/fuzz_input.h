@@ -18,7 +18,7 @@ inline QString utf16Of(const uint8_t *data, size_t size)
 }
 
 // Stops the run with the fuzzer's crash report when an invariant fails.
-#define VELMORA_FUZZ_CHECK(condition)                                                             \
+#define VELMORA_FUZZ_CHECK(condition)                                                              \
     do {                                                                                           \
         if (!(condition))                                                                          \
             __builtin_trap();                                                                      \

@@ -230,7 +230,7 @@ QueryOutcome Command4_Click(QueryHost &host, const RecordText &records, const QI
         failure.line = matched;
     } else {
         failure = savePicture(canvas, host.outputDirectory(), account, matched,
-                              [&host] { host.keepResponsive(); });
+                              [&host] { host.refreshWhileWaiting(); });
         outcome.lastPath = failure.path;
     }
     if (failure.kind == PictureFailure::Kind::None) {
@@ -299,7 +299,7 @@ QueryOutcome Command1_Click(QueryHost &host, const RecordText &records, const QI
             m.plan = planBatch(m.entries, m.pairs);
             return m;
         },
-        [&host] { host.keepResponsive(); });
+        [&host] { host.refreshWhileWaiting(); });
     const QStringList &entries = matched.entries;
     const QList<MatchPair> &pairs = matched.pairs;
     const BatchPlan &plan = matched.plan;
@@ -310,7 +310,7 @@ QueryOutcome Command1_Click(QueryHost &host, const RecordText &records, const QI
     };
     const auto idle = [&] {
         showLatest();
-        host.keepResponsive();
+        host.refreshWhileWaiting();
     };
 
     QueryOutcome outcome;

@@ -38,9 +38,10 @@ public:
     // Asked once per scanned line: true ends the command at once, with no summary (the window
     // asks this when it is being closed during a command).
     virtual bool stopRequested() const { return false; }
-    // Called every few milliseconds while a command waits for work on other threads, so the
-    // window can paint what changed; it must not hand input to the window.
-    virtual void keepResponsive() {}
+    // Called every few milliseconds while a command waits for work on other threads: the window
+    // shows the progress title that has come due, paints what changed and handles its pending
+    // events (a close request among them); it must not hand input to the window.
+    virtual void refreshWhileWaiting() {}
 };
 
 } // namespace velmora

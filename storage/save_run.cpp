@@ -83,8 +83,8 @@ bool isPidTemporaryName(QStringView name)
 // The folder's files whose names begin with prefix, hidden and system ones too.
 QStringList runFilesIn(const QDir &dir, QStringView prefix)
 {
-    QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
-                                      QDir::NoSort);
+    QStringList names =
+        dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::NoSort);
     names.removeIf([prefix](const QString &name) { return !name.startsWith(prefix); });
     return names;
 }

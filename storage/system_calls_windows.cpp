@@ -233,9 +233,10 @@ public:
             return errorText(ERROR_ACCESS_DENIED);
         // The access check is made when the handle is opened: asking for the right to add a file
         // meets the folder's permissions, and nothing is made.
-        const HANDLE handle = CreateFileW(native(folder).c_str(), FILE_ADD_FILE,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        const HANDLE handle =
+            CreateFileW(native(folder).c_str(), FILE_ADD_FILE,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
         if (handle == INVALID_HANDLE_VALUE)
             return lastError();
         CloseHandle(handle);

@@ -265,7 +265,7 @@ void Form1::runDroppedList(const QList<QUrl> &urls)
     runCommand([this, &urls, &refusal] {
         // A large list takes a while to read: the window paints meanwhile.
         const DroppedList dropped =
-            whileIdle([&urls] { return readDroppedList(urls); }, [this] { keepResponsive(); });
+            whileIdle([&urls] { return readDroppedList(urls); }, [this] { refreshWhileWaiting(); });
         if (!dropped.ok) {
             refusal = dropped.message;
             return QueryOutcome{};
@@ -315,7 +315,7 @@ void Form1::runCommand(const std::function<QueryOutcome()> &command)
         close();
 }
 
-void Form1::keepPainting(std::chrono::steady_clock::time_point now)
+void Form1::paintAndHandleEvents(std::chrono::steady_clock::time_point now)
 {
     if (!m_busy || now - m_paintedAt < m_paintInterval)
         return;
@@ -372,7 +372,7 @@ void Form1::setTitle(const QString &title)
 {
     m_titlePace.reset(); // no progress waits to replace it
     setWindowTitle(title);
-    keepPainting();
+    paintAndHandleEvents();
 }
 
 void Form1::showProgress(const ScanProgress &progress)
@@ -385,15 +385,15 @@ void Form1::showProgress(const ScanProgress &progress)
     const auto now = std::chrono::steady_clock::now();
     if (const std::optional<ScanProgress> shown = m_titlePace.offer(progress, now))
         setWindowTitle(progressTitle(*shown));
-    keepPainting(now);
+    paintAndHandleEvents(now);
 }
 
-void Form1::keepResponsive()
+void Form1::refreshWhileWaiting()
 {
     const auto now = std::chrono::steady_clock::now();
     if (const std::optional<ScanProgress> shown = m_titlePace.due(now))
         setWindowTitle(progressTitle(*shown));
-    keepPainting(now);
+    paintAndHandleEvents(now);
 }
 
 void Form1::setOuterHeightTwips(int twips)
@@ -476,7 +476,7 @@ void Form1::saveReportAs(const QList<EntryOutcome> &entries, QWidget &box)
     // box takes no clicks until the save has ended.
     box.setEnabled(false);
     const QString failed =
-        whileIdle([&] { return saveReport(path, entries); }, [this] { keepPainting(); });
+        whileIdle([&] { return saveReport(path, entries); }, [this] { paintAndHandleEvents(); });
     box.setEnabled(true);
     if (!failed.isEmpty())
         showMessage(failed);
@@ -488,7 +488,7 @@ void Form1::showCanvas(const QImage &canvas)
     m_unshownCanvas = canvas;
     if (!m_busy)
         applyCanvas();
-    keepPainting();
+    paintAndHandleEvents();
 }
 
 void Form1::applyCanvas()

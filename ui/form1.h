@@ -79,7 +79,7 @@ public:
     QString outputDirectory() const override;
     void showProgress(const ScanProgress &progress) override;
     bool stopRequested() const override { return m_stopRequested; }
-    void keepResponsive() override;
+    void refreshWhileWaiting() override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -111,9 +111,11 @@ private:
     // window's thread, box (the message it is asked from) taking no clicks meanwhile; a failed
     // save is told. Nothing is written when the user cancels.
     void saveReportAs(const QList<EntryOutcome> &entries, QWidget &box);
-    // Lets the window paint when the paint interval has passed since it last did, at now.
-    void keepPainting(std::chrono::steady_clock::time_point now);
-    void keepPainting() { keepPainting(std::chrono::steady_clock::now()); }
+    // When the paint interval has passed since the last time, at now: puts the latest canvas in
+    // place and handles every pending event, a close request included (input to this window is
+    // dropped by eventFilter() meanwhile).
+    void paintAndHandleEvents(std::chrono::steady_clock::time_point now);
+    void paintAndHandleEvents() { paintAndHandleEvents(std::chrono::steady_clock::now()); }
     // Puts the latest canvas a command showed into the drawing surface.
     void applyCanvas();
     // True for this window's own QWindow, this widget and every widget inside this window.

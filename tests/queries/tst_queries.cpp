@@ -113,7 +113,7 @@ public:
         if (const auto due = m_pace.offer(progress, m_now))
             shown.append(progressTitle(*due));
     }
-    void keepResponsive() override
+    void refreshWhileWaiting() override
     {
         m_now += m_step;
         if (const auto due = m_pace.due(m_now))

@@ -23,7 +23,7 @@ public:
     QStringList events;           // everything asked, as short texts; a progress as its title
     QList<ScanProgress> progress; // each progress reported
     QImage lastCanvas;
-    qsizetype responsiveCalls = 0; // keepResponsive(), counted apart: its calls depend on time
+    qsizetype responsiveCalls = 0; // refreshWhileWaiting(), counted apart: its calls depend on time
 
     void setTitle(const QString &title) override { events.append(u"title:"_qs + title); }
     void setOuterHeightTwips(int twips) override
@@ -49,7 +49,7 @@ public:
         progress.append(p);
     }
     bool stopRequested() const override { return stopAfterLines >= 0 && asked++ >= stopAfterLines; }
-    void keepResponsive() override { ++responsiveCalls; }
+    void refreshWhileWaiting() override { ++responsiveCalls; }
 
     static QString buttonEvent(Button button, bool enabled)
     {
