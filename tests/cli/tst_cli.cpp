@@ -55,6 +55,7 @@ private slots:
     void unusableInput();
     void refused_data();
     void refused();
+    void threadsCannotStart_data();
     void threadsCannotStart();
     void noWarningUnrelatedToTheJob();
     void query_data();
@@ -526,22 +527,44 @@ void TestCli::refused()
     QCOMPARE(filesIn(m_out), QStringList());
 }
 
+void TestCli::threadsCannotStart_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+
+    // The batch's saver needs a thread of its own even with one job.
+    QTest::newRow("batch, one job") << QStringList{u"batch"_qs, u"--jobs"_qs, u"1"_qs} << 3;
+    QTest::newRow("batch, two jobs") << QStringList{u"batch"_qs, u"--jobs"_qs, u"2"_qs} << 3;
+    QTest::newRow("batch, a job per core") << QStringList{u"batch"_qs} << 3;
+    // One picture needs no thread at all: the template and the canvas are converted on this one.
+    QTest::newRow("query") << QStringList{u"query"_qs, u"0308002"_qs} << 0;
+}
+
 void TestCli::threadsCannotStart()
 {
-    // Thread stacks of 4 GB and an address space of 18 GB: the few threads Qt starts fit, the
-    // batch's first worker does not.
+    // Thread stacks of 4 GB in an address space of 3 GB: no thread of the default stack size
+    // starts, however many cores the machine has. A pool that waits for such a thread (Qt's own
+    // converts large images on one) would never end.
     if (velmora::test::AddressSanitizer || velmora::test::bash().isEmpty())
         QSKIP("needs bash and an address space that can be capped");
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
     QVERIFY(writeBytes(path(u"list.txt"_qs), "0308001\r\n"));
+    const bool batch = args.first() == u"batch";
+    if (batch)
+        args << path(u"list.txt"_qs);
 
-    const Run run = runCli({u"batch"_qs, u"--records"_qs, m_records, u"--out"_qs, m_out,
-                            u"--jobs"_qs, u"2"_qs, path(u"list.txt"_qs)},
-                           {}, u"ulimit -s 4000000; ulimit -v 18000000;"_qs);
+    const Run run = runCli(args + QStringList{u"--records"_qs, m_records, u"--out"_qs, m_out}, {},
+                           u"ulimit -s 4000000; ulimit -v 3000000;"_qs);
 
-    QCOMPARE(run.exitCode, 3);
-    QCOMPARE(run.out, QString());
-    QVERIFY2(run.err.startsWith(u"无法启动导出线程："_qs), qPrintable(run.err));
-    QCOMPARE(filesIn(m_out), QStringList());
+    QCOMPARE(run.exitCode, exitCode);
+    if (batch) {
+        QCOMPARE(run.out, QString());
+        QVERIFY2(run.err.startsWith(u"无法启动导出线程："_qs), qPrintable(run.err));
+        QCOMPARE(filesIn(m_out), QStringList());
+    } else {
+        QCOMPARE(filesIn(m_out), QStringList{u"0308002.jpg"_qs});
+    }
 }
 
 void TestCli::noWarningUnrelatedToTheJob()
