@@ -62,6 +62,7 @@ private slots:
     void query();
     void batch_data();
     void batch();
+    void summaryBeforeCounts();
     void report_data();
     void report();
     void reportOfTheExamples();
@@ -290,6 +291,21 @@ void TestCli::batch()
         QVERIFY2(run.err.contains(told), qPrintable(run.err));
         QVERIFY2(!run.err.contains(u".jpg"), qPrintable(run.err));
     }
+}
+
+void TestCli::summaryBeforeCounts()
+{
+    // Standard output and standard error into one pipe, as "2>&1" gives a script: the summary
+    // stands before the counts, as it was written, not when the buffers were emptied at exit.
+    QVERIFY(writeBytes(path(u"list.txt"_qs), "0308001\r\n0308404\r\n"));
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    velmora::test::startCli(process, {u"batch"_qs, u"--records"_qs, m_records, u"--out"_qs, m_out,
+                                      path(u"list.txt"_qs)});
+    process.closeWriteChannel();
+    const Run run = velmora::test::finish(process);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, u"执行完成，共找到1条/共3条！\n列表共 2 项：已导出 1，未找到记录 1\n"_qs);
 }
 
 namespace {
