@@ -30,8 +30,8 @@ using namespace velmora;
 enum Exit {
     AllWritten = 0,
     RefusedOrNotFound = 1,
-    BadInput = 2, // usage; a record file or list missing or unreadable; no output folder
-    NotAllWritten = 3,
+    BadInput = 2,      // found before anything is made: usage, the input files, the output paths
+    NotAllWritten = 3, // a picture or the report not written; no threads for the batch
 };
 
 // Names in messages come from the record file, and a control character there (an escape
@@ -93,8 +93,9 @@ ListText readList(const cli::Arguments &args)
         bytes = std::move(*read);
     } else {
         QFile file(name);
-        if (!QFileInfo(name).isFile()) {
-            printError(text(cli_texts::ListMissing).arg(native(name)));
+        if (const QFileInfo info(name); !info.isFile()) {
+            printError(text(info.isDir() ? cli_texts::ListIsFolder : cli_texts::ListMissing)
+                           .arg(native(name)));
             return {};
         }
         if (!file.open(QIODevice::ReadOnly)) {
@@ -205,16 +206,25 @@ int run(const cli::Arguments &args)
         listText = std::move(list.text);
     }
 
-    // Before any picture is drawn: a folder that cannot be made would fail every one of them.
+    // Before anything is made: a report that could not be written would be the batch's work
+    // lost, and a folder that cannot be made would fail every picture. A report in the output
+    // folder still to be made is looked at once the folder is there.
+    const QString reportFolder = QDir::cleanPath(QFileInfo(args.report).absolutePath());
+    const bool reportWaitsForOut =
+        !args.report.isEmpty() && !QFileInfo(outDir).isDir() &&
+        (reportFolder == outDir || reportFolder.startsWith(outDir + u'/'));
+    const auto reportRefused = [&args] {
+        const QString problem = args.report.isEmpty() ? QString() : reportPathProblem(args.report);
+        if (!problem.isEmpty())
+            printError(problem);
+        return !problem.isEmpty();
+    };
+    if (!reportWaitsForOut && reportRefused())
+        return BadInput;
     if (!args.out.isEmpty() && !ensureOutputFolder(outDir))
         return BadInput;
-    // And a report that could not be written would be the batch's work lost.
-    if (!args.report.isEmpty()) {
-        if (const QString problem = reportPathProblem(args.report); !problem.isEmpty()) {
-            printError(problem);
-            return BadInput;
-        }
-    }
+    if (reportWaitsForOut && reportRefused())
+        return BadInput;
 
     const bool query = args.command == cli::Arguments::Command::Query;
     // The batch makes no use of the field beyond its opening test, which the account marker
@@ -268,8 +278,9 @@ int run(const cli::Arguments &args)
         if (!args.report.isEmpty()) {
             if (const QString failed = saveReport(args.report, outcome.entries);
                 !failed.isEmpty()) {
+                // Not written, as a picture that is not: the batch's work is done.
                 printError(failed);
-                return BadInput;
+                return NotAllWritten;
             }
         }
     }

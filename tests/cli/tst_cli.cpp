@@ -63,6 +63,9 @@ private slots:
     void batch_data();
     void batch();
     void summaryBeforeCounts();
+    void refusedBeforeAnythingIsMade_data();
+    void refusedBeforeAnythingIsMade();
+    void reportFailingAfterTheBatch();
     void report_data();
     void report();
     void reportOfTheExamples();
@@ -306,6 +309,68 @@ void TestCli::summaryBeforeCounts()
     const Run run = velmora::test::finish(process);
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.out, u"执行完成，共找到1条/共3条！\n列表共 2 项：已导出 1，未找到记录 1\n"_qs);
+}
+
+void TestCli::refusedBeforeAnythingIsMade_data()
+{
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("errHolds");
+
+    QTest::newRow("report into a folder that cannot be made")
+        << u"new"_qs << u"blocker/r.xlsx"_qs << u"list.txt"_qs << u"报告未能保存到"_qs;
+    QTest::newRow("report into a folder that is a file")
+        << u"new"_qs << u"blocker/sub/r.csv"_qs << u"list.txt"_qs << u"报告未能保存到"_qs;
+    QTest::newRow("a folder as the list")
+        << u"new"_qs << QString() << u"out"_qs << u"用户编号列表是一个文件夹，不是文件："_qs;
+    QTest::newRow("report below the output folder, which cannot be made")
+        << u"blocker/new"_qs << u"blocker/new/r.csv"_qs << u"list.txt"_qs
+        << u"无法创建输出文件夹"_qs;
+}
+
+void TestCli::refusedBeforeAnythingIsMade()
+{
+    QFETCH(QString, out);
+    QFETCH(QString, report);
+    QFETCH(QString, list);
+    QFETCH(QString, errHolds);
+    QVERIFY(writeBytes(path(u"list.txt"_qs), "0308001\r\n"));
+    const QStringList before = filesIn(m_tmp->path());
+
+    QStringList args{u"batch"_qs, u"--records"_qs, m_records, u"--out"_qs, path(out)};
+    if (!report.isEmpty())
+        args << u"--report"_qs << path(report);
+    const Run run = runCli(args << path(list));
+
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.out, QString());
+    QVERIFY2(run.err.contains(errHolds), qPrintable(run.err));
+    QCOMPARE(filesIn(m_tmp->path()), before);
+    QCOMPARE(filesIn(m_out), QStringList());
+}
+
+void TestCli::reportFailingAfterTheBatch()
+{
+    // A file-size limit the picture stays below and the report of a long list does not: the
+    // report fails after the batch, as on a disk that fills up meanwhile.
+    if (velmora::test::bash().isEmpty())
+        QSKIP("Needs bash's ulimit to cap the size of the files velmora-cli writes.");
+    QByteArray list = "0308001\r\n";
+    for (int i = 0; i < 10000; ++i)
+        list += "0308" + QByteArray::number(500000 + i) + "\r\n";
+    QVERIFY(writeBytes(path(u"list.txt"_qs), list));
+
+    const Run run = runCli({u"batch"_qs, u"--records"_qs, m_records, u"--out"_qs, m_out,
+                            u"--report"_qs, path(u"r.csv"_qs), path(u"list.txt"_qs)},
+                           {}, u"ulimit -f 200;"_qs);
+
+    // Something was not written: 3, as for a picture.
+    QCOMPARE(run.exitCode, 3);
+    QCOMPARE(run.out, u"执行完成，共找到1条/共3条！\n"_qs);
+    QVERIFY2(run.err.contains(QDir::toNativeSeparators(path(u"r.csv"_qs))), qPrintable(run.err));
+    QCOMPARE(filesIn(m_out), QStringList{u"0308001.jpg"_qs});
+    QVERIFY(!QFileInfo::exists(path(u"r.csv"_qs)));
 }
 
 namespace {
