@@ -55,6 +55,11 @@ void ConsoleHost::refreshWhileWaiting()
     }
 }
 
+bool ConsoleHost::stopRequested() const
+{
+    return interruptionStatus() != 0;
+}
+
 void ConsoleHost::draw(const ScanProgress &progress)
 {
     const qsizetype total = progress.lineCount();

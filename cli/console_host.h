@@ -38,6 +38,9 @@ public:
     void showProgress(const ScanProgress &progress) override;
     // Draws the bar held back, when its time has come.
     void refreshWhileWaiting() override;
+    // True once SIGINT or SIGTERM came (the console's Ctrl+C and close on Windows), when the
+    // program asked for it (stopOnInterruption()).
+    bool stopRequested() const override;
 
     // Clears the progress bar's line, so what follows starts on a clean line.
     void endProgress();

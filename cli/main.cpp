@@ -168,6 +168,7 @@ RefusalWords refusalWords(QueryOutcome::Refusal refusal)
 
 int run(const cli::Arguments &args)
 {
+    const bool query = args.command == cli::Arguments::Command::Query;
     const QString appDir = QCoreApplication::applicationDirPath();
     const QString recordsPath = args.records.isEmpty()
                                     ? QDir(appDir).filePath(QString::fromUtf16(RecordFileName))
@@ -206,6 +207,10 @@ int run(const cli::Arguments &args)
         listText = std::move(list.text);
     }
 
+    // From here on an interruption stops the command, which finishes or rolls back what it
+    // began; until here it ended a process that had made nothing.
+    cli::stopOnInterruption();
+
     // Before anything is made: a report that could not be written would be the batch's work
     // lost, and a folder that cannot be made would fail every picture. A report in the output
     // folder still to be made is looked at once the folder is there.
@@ -226,7 +231,6 @@ int run(const cli::Arguments &args)
     if (reportWaitsForOut && reportRefused())
         return BadInput;
 
-    const bool query = args.command == cli::Arguments::Command::Query;
     // The batch makes no use of the field beyond its opening test, which the account marker
     // itself passes.
     cli::ConsoleHost host(query ? args.text : AccountMarker.toString(), listText, outDir,
@@ -240,6 +244,19 @@ int run(const cli::Arguments &args)
         outcome = Command1_Click(host, loaded.text, templ, options);
     }
     host.endProgress();
+
+    // A stopped query's scan ends as one that found nothing.
+    if (const int interrupted = cli::interruptionStatus();
+        interrupted != 0 && (outcome.status == QueryOutcome::Status::Stopped ||
+                             outcome.status == QueryOutcome::Status::NotFound)) {
+        printOut(query
+                     ? text(cli_texts::QueryInterrupted)
+                     : text(cli_texts::BatchInterrupted)
+                           .arg(QString::number(outcome.found), QString::number(outcome.written)));
+        if (outcome.notWritten > 0)
+            printError(batchNotWrittenText(outcome));
+        return interrupted;
+    }
 
     switch (outcome.status) {
     case QueryOutcome::Status::Refused: {
@@ -275,6 +292,8 @@ int run(const cli::Arguments &args)
         printError(countsText(countEntries(outcome.entries)));
         if (outcome.notWritten > 0)
             printError(batchNotWrittenText(outcome));
+        if (const int interrupted = cli::interruptionStatus(); interrupted != 0)
+            return interrupted; // the batch ran to its end; the report is not begun
         if (!args.report.isEmpty()) {
             if (const QString failed = saveReport(args.report, outcome.entries);
                 !failed.isEmpty()) {

@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +20,14 @@
 namespace velmora::cli {
 
 namespace {
+
+constexpr int InterruptedStatus = 130; // 128 + SIGINT, as a shell reports it
+constexpr int TerminatedStatus = 143;  // 128 + SIGTERM
+
+// Set by the signal handler (or the console's control handler, on a thread of its own), read by
+// the command between its lines: lock-free, so a signal handler may store to it.
+std::atomic<int> interruption{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 void writeBytes(std::FILE *stream, const QByteArray &bytes)
 {
@@ -142,6 +151,68 @@ void readStdinAsBinary() {}
 void writeOutputAsBinary() {}
 
 #endif
+
+#ifdef Q_OS_WIN
+
+namespace {
+
+BOOL WINAPI onConsoleControl(DWORD event)
+{
+    switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+        if (interruption.exchange(InterruptedStatus) != 0)
+            return FALSE; // the second: the system ends the process
+        return TRUE;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+        interruption.store(event == CTRL_CLOSE_EVENT ? InterruptedStatus : TerminatedStatus);
+        // The system ends the process as soon as this returns (and a few seconds later in any
+        // case): it waits here while the command finishes what it began and exits.
+        Sleep(INFINITE);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+} // namespace
+
+void stopOnInterruption()
+{
+    SetConsoleCtrlHandler(onConsoleControl, TRUE);
+}
+
+#else
+
+namespace {
+
+void onSignal(int signal)
+{
+    interruption.store(signal == SIGTERM ? TerminatedStatus : InterruptedStatus);
+}
+
+} // namespace
+
+void stopOnInterruption()
+{
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    // Restarted calls: the store's writes and syncs go on as if nothing came. Reset: a second
+    // signal ends the process.
+    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+#endif
+
+int interruptionStatus()
+{
+    return interruption.load();
+}
 
 void writeQtMessagesToStderr()
 {

@@ -88,6 +88,9 @@ inline constexpr char16_t OutputPathNotFolder[] = u"该路径已存在，但不�
 inline constexpr char16_t RefusedWithRecords[] = u"未执行：%1（记录文件：%2）。";
 inline constexpr char16_t Refused[] = u"未执行：%1。";
 inline constexpr char16_t NotFound[] = u"没有找到包含“%1”的记录（记录文件：%2）。";
+inline constexpr char16_t BatchInterrupted[] =
+    u"已中断：共找到%1条，已保存%2张截图；其余未导出，也未写报告。";
+inline constexpr char16_t QueryInterrupted[] = u"已中断：未保存截图。";
 
 // Which opening test refused the command.
 inline constexpr char16_t RecordsEmpty[] = u"记录为空";

@@ -235,6 +235,7 @@ QueryOutcome Command4_Click(QueryHost &host, const RecordText &records, const QI
     }
     if (failure.kind == PictureFailure::Kind::None) {
         outcome.status = QueryOutcome::Status::Written;
+        outcome.written = 1;
         return outcome;
     }
     outcome.status = QueryOutcome::Status::NotWritten;
@@ -318,6 +319,7 @@ QueryOutcome Command1_Click(QueryHost &host, const RecordText &records, const QI
     // pool is done.
     QMap<qsizetype, PictureFailure> failures;
     qsizetype next = 0;
+    qsizetype submitted = 0;
     bool stopped = false;
     ScanProgress progress{ScanProgress::Command::Batch, 0, highest, 0, {}, false};
     for (qsizetype i = 0; i <= highest; ++i) {
@@ -347,6 +349,7 @@ QueryOutcome Command1_Click(QueryHost &host, const RecordText &records, const QI
             }
             // Only what the picture shows is queued: a line of megabytes is not copied per pair.
             pool.submit(next, shownFields(recordFieldsOf(lines[i])), path, idle);
+            ++submitted;
             showLatest();
         }
     }
@@ -360,6 +363,7 @@ QueryOutcome Command1_Click(QueryHost &host, const RecordText &records, const QI
                          QDir::toNativeSeparators(failed.path), failed.reason});
     }
     outcome.notWritten = failures.size();
+    outcome.written = submitted - pool.failureCount();
     if (!failures.isEmpty())
         outcome.firstFailure = failures.first();
     if (stopped) { // no summary then

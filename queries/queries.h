@@ -75,6 +75,7 @@ struct QueryOutcome
     Refusal refusal = Refusal::None;
     qsizetype found = 0;         // batch: pairs exported; query: 1 after a match
     qsizetype notWritten = 0;    // pictures not written; a batch tries one per name, its last pair
+    qsizetype written = 0;       // pictures written (a stopped batch's too)
     PictureFailure firstFailure; // the first picture not written, in pair order
     QString lastPath;            // query: the picture's path (native separators)
     QString summary;             // batch run to its end: the summary it set as the title
