@@ -10,6 +10,7 @@
 #include "queries/texts.h"
 #include "records/record_fields.h"
 #include "records/record_text.h"
+#include "storage/system_reason.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,7 @@
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
+#include <QTranslator>
 
 #include <filesystem>
 #include <optional>
@@ -127,8 +129,7 @@ bool ensureOutputFolder(const QString &dir)
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(dir.toStdU16String()), error);
     if (error || !QFileInfo(dir).isDir()) {
-        const QString reason =
-            error ? QString::fromLocal8Bit(error.message()) : text(cli_texts::OutputPathNotFolder);
+        const QString reason = error ? systemReason(error) : text(cli_texts::OutputPathNotFolder);
         printError(text(cli_texts::OutputFolderNotMade).arg(native(dir), reason));
         return false;
     }
@@ -349,6 +350,10 @@ int main(int argc, char *argv[])
 #endif
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(u"Velmora"_qs);
+    // Qt's own reasons (a file that cannot be opened) in the window's words.
+    QTranslator qtTexts;
+    if (qtTexts.load(QString::fromUtf16(QtTranslationResource)))
+        QCoreApplication::installTranslator(&qtTexts);
 
     const cli::Arguments args = cli::parseArguments(QCoreApplication::arguments().mid(1));
     if (args.command == cli::Arguments::Command::Help) {

@@ -1,5 +1,7 @@
 #include "cli/terminal.h"
 
+#include "storage/system_reason.h"
+
 #include <QtGlobal>
 
 #include <algorithm>
@@ -62,32 +64,32 @@ HANDLE stderrConsole()
 
 // The console draws UTF-16 as it is. The C runtime's own writes (msvcrt) hand a console UTF-8
 // one byte at a time, which it shows as U+FFFD even at code page 65001. Written in pieces of a
-// size every console takes, never between the halves of a surrogate pair; false when the
-// console refuses.
-bool writeConsole(HANDLE console, const QString &text)
+// size every console takes, never between the halves of a surrogate pair. Returns how much of
+// text the console took: all of it, or less where it refused.
+qsizetype writeConsole(HANDLE console, const QString &text)
 {
     constexpr qsizetype Piece = 8 * 1024;
-    const auto *next = reinterpret_cast<const wchar_t *>(text.utf16());
-    qsizetype left = text.size();
-    while (left > 0) {
-        qsizetype piece = std::min(left, Piece);
-        if (piece < left && QChar::isHighSurrogate(char16_t(next[piece - 1])))
+    const auto *start = reinterpret_cast<const wchar_t *>(text.utf16());
+    qsizetype done = 0;
+    while (done < text.size()) {
+        qsizetype piece = std::min(text.size() - done, Piece);
+        if (done + piece < text.size() && QChar::isHighSurrogate(char16_t(start[done + piece - 1])))
             --piece;
         DWORD written = 0;
-        if (!WriteConsoleW(console, next, DWORD(piece), &written, nullptr) || written == 0)
-            return false;
-        next += written;
-        left -= qsizetype(written);
+        if (!WriteConsoleW(console, start + done, DWORD(piece), &written, nullptr) || written == 0)
+            break;
+        done += qsizetype(written);
     }
-    return true;
+    return done;
 }
 
 void write(HANDLE console, std::FILE *stream, const QString &text)
 {
-    // A console that refuses takes the bytes as a file would, rather than nothing at all.
-    if (console && writeConsole(console, text))
-        return;
-    writeBytes(stream, text.toUtf8());
+    // What a console refuses it takes as a file would, rather than not at all: only what it
+    // has not shown yet, so that nothing stands twice.
+    const qsizetype shown = console ? writeConsole(console, text) : 0;
+    if (shown < text.size())
+        writeBytes(stream, QStringView(text).sliced(shown).toUtf8());
 }
 
 #endif
@@ -231,7 +233,7 @@ std::optional<QByteArray> readStdin(QString &error)
         if (got == sizeof buffer)
             continue;
         if (std::ferror(stdin)) {
-            error = QString::fromLocal8Bit(std::strerror(errno));
+            error = systemReason(errno);
             return std::nullopt;
         }
         return bytes;

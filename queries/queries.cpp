@@ -12,6 +12,7 @@
 #include "records/record_text.h"
 #include "snapshot/jpeg_writer.h"
 #include "snapshot/renderer.h"
+#include "storage/system_reason.h"
 
 #include <QDir>
 #include <QHash>
@@ -268,7 +269,7 @@ QueryOutcome Command1_Click(QueryHost &host, const RecordText &records, const QI
     } catch (const std::system_error &failure) {
         QueryOutcome outcome;
         outcome.status = QueryOutcome::Status::ThreadsFailed;
-        outcome.error = QString::fromLocal8Bit(failure.what());
+        outcome.error = systemReason(failure.code());
         return outcome;
     }
     ExportPool &pool = *started;

@@ -641,7 +641,8 @@ void TestCli::threadsCannotStart()
     QCOMPARE(run.exitCode, exitCode);
     if (batch) {
         QCOMPARE(run.out, QString());
-        QVERIFY2(run.err.startsWith(u"无法启动导出线程："_qs), qPrintable(run.err));
+        // The system's reason in Chinese, as the window words it.
+        QVERIFY2(run.err.startsWith(u"无法启动导出线程：资源暂时不可用"_qs), qPrintable(run.err));
         QCOMPARE(filesIn(m_out), QStringList());
     } else {
         QCOMPARE(filesIn(m_out), QStringList{u"0308002.jpg"_qs});
