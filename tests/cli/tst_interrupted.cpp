@@ -1,5 +1,6 @@
-// velmora-cli batch interrupted (SIGINT, SIGTERM) while it saves: it finishes what it began,
-// leaves whole pictures and no run file or lock, says what it wrote, and exits 130 or 143.
+// velmora-cli batch interrupted (SIGINT, SIGTERM; on Windows the console's Ctrl+Break) while it
+// saves: it finishes what it began, leaves whole pictures and no run file or lock, says what it
+// wrote, and exits 130 or 143.
 #include "cli_runner.h"
 
 #include "tests/support/files.h"
@@ -11,8 +12,12 @@
 
 #include <turbojpeg.h>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
 #include <csignal>
 #include <sys/types.h>
+#endif
 
 namespace {
 
@@ -74,8 +79,13 @@ void TestInterrupted::interrupted_data()
     QTest::addColumn<int>("signal");
     QTest::addColumn<int>("exitCode");
 
+#ifdef Q_OS_WIN
+    // Ctrl+C cannot be sent to one process group alone; Ctrl+Break takes the same way.
+    QTest::newRow("Ctrl+Break") << int(CTRL_BREAK_EVENT) << 130;
+#else
     QTest::newRow("SIGINT (Ctrl+C)") << SIGINT << 130;
     QTest::newRow("SIGTERM") << SIGTERM << 143;
+#endif
 }
 
 void TestInterrupted::interrupted()
@@ -85,12 +95,25 @@ void TestInterrupted::interrupted()
     const QString out = path(u"out-%1"_qs.arg(signal));
 
     QProcess process;
+#ifdef Q_OS_WIN
+    // Needs a console to share with velmora-cli, in a process group of its own.
+    DWORD mode = 0;
+    if (!GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) && !GetConsoleWindow())
+        QSKIP("Needs a console to send Ctrl+Break through.");
+    process.setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments *arguments) {
+        arguments->flags |= CREATE_NEW_PROCESS_GROUP;
+    });
+#endif
     velmora::test::startCli(process, {u"batch"_qs, u"--records"_qs, m_records, u"--out"_qs, out,
                                       u"--report"_qs, path(u"r.xlsx"_qs), path(u"list.txt"_qs)});
     QVERIFY(process.waitForStarted());
     // Signalled once the saves are under way: pictures in place, more waiting.
     QTRY_VERIFY_WITH_TIMEOUT(QDir(out).entryList({u"*.jpg"_qs}).size() >= 1, 60000);
+#ifdef Q_OS_WIN
+    QVERIFY(GenerateConsoleCtrlEvent(DWORD(signal), DWORD(process.processId())));
+#else
     QCOMPARE(::kill(pid_t(process.processId()), signal), 0);
+#endif
     const Run run = velmora::test::finish(process);
 
     QCOMPARE(run.exitCode, exitCode);
