@@ -167,6 +167,14 @@ RefusalWords refusalWords(QueryOutcome::Refusal refusal)
     return {cli_texts::FieldNoMarker, false};
 }
 
+void printRefusal(QueryOutcome::Refusal refusal, const QString &recordsPath)
+{
+    const RefusalWords words = refusalWords(refusal);
+    printError(words.aboutRecords
+                   ? text(cli_texts::RefusedWithRecords).arg(text(words.words), native(recordsPath))
+                   : text(cli_texts::Refused).arg(text(words.words)));
+}
+
 int run(const cli::Arguments &args)
 {
     const bool query = args.command == cli::Arguments::Command::Query;
@@ -212,13 +220,24 @@ int run(const cli::Arguments &args)
     // began; until here it ended a process that had made nothing.
     cli::stopOnInterruption();
 
+    // The batch makes no use of the field beyond its opening test, which the account marker
+    // itself passes.
+    const QString field = query ? args.text : AccountMarker.toString();
+    // The command's opening tests, before anything is made for it.
+    if (const QueryOutcome::Refusal refusal =
+            query ? queryRefusal(loaded.text, field) : batchRefusal(loaded.text, listText, field);
+        refusal != QueryOutcome::Refusal::None) {
+        printRefusal(refusal, recordsPath);
+        return RefusedOrNotFound;
+    }
+
     // Before anything is made: a report that could not be written would be the batch's work
     // lost, and a folder that cannot be made would fail every picture. A report in the output
     // folder still to be made is looked at once the folder is there.
     const QString reportFolder = QDir::cleanPath(QFileInfo(args.report).absolutePath());
-    const bool reportWaitsForOut =
-        !args.report.isEmpty() && !QFileInfo(outDir).isDir() &&
-        (reportFolder == outDir || reportFolder.startsWith(outDir + u'/'));
+    const bool reportWaitsForOut = !args.report.isEmpty() && !QFileInfo(outDir).isDir() &&
+                                   (reportFolder.compare(outDir, Qt::CaseInsensitive) == 0 ||
+                                    reportFolder.startsWith(outDir + u'/', Qt::CaseInsensitive));
     const auto reportRefused = [&args] {
         const QString problem = args.report.isEmpty() ? QString() : reportPathProblem(args.report);
         if (!problem.isEmpty())
@@ -232,10 +251,7 @@ int run(const cli::Arguments &args)
     if (reportWaitsForOut && reportRefused())
         return BadInput;
 
-    // The batch makes no use of the field beyond its opening test, which the account marker
-    // itself passes.
-    cli::ConsoleHost host(query ? args.text : AccountMarker.toString(), listText, outDir,
-                          cli::stderrIsTerminal());
+    cli::ConsoleHost host(field, listText, outDir, cli::stderrIsTerminal());
     QueryOutcome outcome;
     if (query) {
         outcome = Command4_Click(host, loaded.text, templ);
@@ -260,14 +276,9 @@ int run(const cli::Arguments &args)
     }
 
     switch (outcome.status) {
-    case QueryOutcome::Status::Refused: {
-        const RefusalWords refusal = refusalWords(outcome.refusal);
-        printError(
-            refusal.aboutRecords
-                ? text(cli_texts::RefusedWithRecords).arg(text(refusal.words), native(recordsPath))
-                : text(cli_texts::Refused).arg(text(refusal.words)));
+    case QueryOutcome::Status::Refused:
+        printRefusal(outcome.refusal, recordsPath);
         return RefusedOrNotFound;
-    }
     case QueryOutcome::Status::NotFound:
         printError(text(cli_texts::NotFound).arg(args.text, native(recordsPath)));
         return RefusedOrNotFound;

@@ -185,13 +185,30 @@ QString batchNotWrittenText(const QueryOutcome &outcome)
              outcome.firstFailure.reason);
 }
 
-QueryOutcome Command4_Click(QueryHost &host, const RecordText &records, const QImage &templ)
+Refusal queryRefusal(const RecordText &records, const QString &fieldText)
 {
     if (const Refusal refusal = recordTextRefusal(records); refusal != Refusal::None)
-        return refused(refusal);
+        return refusal;
+    return satisfiesAccountRule(fieldText) ? Refusal::None : Refusal::SearchNoMarker;
+}
+
+Refusal batchRefusal(const RecordText &records, const QString &listText, const QString &fieldText)
+{
+    const QString clipboard = mapLineEnds(listText);
+    if (clipboard.isEmpty())
+        return Refusal::ListEmpty;
+    if (!satisfiesAccountRule(clipboard))
+        return Refusal::ListNoMarker;
+    if (const Refusal refusal = recordTextRefusal(records); refusal != Refusal::None)
+        return refusal;
+    return satisfiesAccountRule(fieldText) ? Refusal::None : Refusal::FieldNoMarker;
+}
+
+QueryOutcome Command4_Click(QueryHost &host, const RecordText &records, const QImage &templ)
+{
     const QString search = host.fieldText();
-    if (!satisfiesAccountRule(search))
-        return refused(Refusal::SearchNoMarker);
+    if (const Refusal refusal = queryRefusal(records, search); refusal != Refusal::None)
+        return refused(refusal);
 
     host.setOuterHeightTwips(QueryOuterHeightTwips);
 
@@ -248,15 +265,11 @@ QueryOutcome Command4_Click(QueryHost &host, const RecordText &records, const QI
 QueryOutcome Command1_Click(QueryHost &host, const RecordText &records, const QImage &templ,
                             const BatchOptions &options)
 {
-    const QString clipboard = mapLineEnds(host.listText());
-    if (clipboard.isEmpty())
-        return refused(Refusal::ListEmpty);
-    if (!satisfiesAccountRule(clipboard))
-        return refused(Refusal::ListNoMarker);
-    if (const Refusal refusal = recordTextRefusal(records); refusal != Refusal::None)
+    const QString listText = host.listText();
+    if (const Refusal refusal = batchRefusal(records, listText, host.fieldText());
+        refusal != Refusal::None)
         return refused(refusal);
-    if (!satisfiesAccountRule(host.fieldText()))
-        return refused(Refusal::FieldNoMarker);
+    const QString clipboard = mapLineEnds(listText);
 
     // Pictures are rendered, encoded and saved on the pool's threads while the scan goes on; the
     // canvas shown is the latest one rendered, and the last pair's once the batch ends. The

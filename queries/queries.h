@@ -91,6 +91,13 @@ QString pictureFailureText(const PictureFailure &failure);
 // empty when every picture was written.
 QString batchNotWrittenText(const QueryOutcome &outcome);
 
+// The opening tests of Command4_Click and Command1_Click alone, on what the host would give them
+// (its field's text, its list's text): the refusal the command would end with, or None. Changes
+// nothing, so a host may ask before it makes anything for the command.
+QueryOutcome::Refusal queryRefusal(const RecordText &records, const QString &fieldText);
+QueryOutcome::Refusal batchRefusal(const RecordText &records, const QString &listText,
+                                   const QString &fieldText);
+
 struct BatchOptions
 {
     int jobs = 0; // worker threads for render + encode + save; 0 means all cores

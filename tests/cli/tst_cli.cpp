@@ -316,17 +316,21 @@ void TestCli::refusedBeforeAnythingIsMade_data()
     QTest::addColumn<QString>("out");
     QTest::addColumn<QString>("report");
     QTest::addColumn<QString>("list");
+    QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("errHolds");
 
     QTest::newRow("report into a folder that cannot be made")
-        << u"new"_qs << u"blocker/r.xlsx"_qs << u"list.txt"_qs << u"报告未能保存到"_qs;
+        << u"new"_qs << u"blocker/r.xlsx"_qs << u"list.txt"_qs << 2 << u"报告未能保存到"_qs;
     QTest::newRow("report into a folder that is a file")
-        << u"new"_qs << u"blocker/sub/r.csv"_qs << u"list.txt"_qs << u"报告未能保存到"_qs;
+        << u"new"_qs << u"blocker/sub/r.csv"_qs << u"list.txt"_qs << 2 << u"报告未能保存到"_qs;
     QTest::newRow("a folder as the list")
-        << u"new"_qs << QString() << u"out"_qs << u"用户编号列表是一个文件夹，不是文件："_qs;
+        << u"new"_qs << QString() << u"out"_qs << 2 << u"用户编号列表是一个文件夹，不是文件："_qs;
     QTest::newRow("report below the output folder, which cannot be made")
-        << u"blocker/new"_qs << u"blocker/new/r.csv"_qs << u"list.txt"_qs
+        << u"blocker/new"_qs << u"blocker/new/r.csv"_qs << u"list.txt"_qs << 2
         << u"无法创建输出文件夹"_qs;
+    QTest::newRow("a list the opening tests refuse")
+        << u"new"_qs << u"r.csv"_qs << u"no-marker.txt"_qs << 1
+        << u"未执行：用户编号列表中没有“0308”。"_qs;
 }
 
 void TestCli::refusedBeforeAnythingIsMade()
@@ -334,8 +338,10 @@ void TestCli::refusedBeforeAnythingIsMade()
     QFETCH(QString, out);
     QFETCH(QString, report);
     QFETCH(QString, list);
+    QFETCH(int, exitCode);
     QFETCH(QString, errHolds);
     QVERIFY(writeBytes(path(u"list.txt"_qs), "0308001\r\n"));
+    QVERIFY(writeBytes(path(u"no-marker.txt"_qs), "1234\r\n"));
     const QStringList before = filesIn(m_tmp->path());
 
     QStringList args{u"batch"_qs, u"--records"_qs, m_records, u"--out"_qs, path(out)};
@@ -343,7 +349,7 @@ void TestCli::refusedBeforeAnythingIsMade()
         args << u"--report"_qs << path(report);
     const Run run = runCli(args << path(list));
 
-    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.exitCode, exitCode);
     QCOMPARE(run.out, QString());
     QVERIFY2(run.err.contains(errHolds), qPrintable(run.err));
     QCOMPARE(filesIn(m_tmp->path()), before);
