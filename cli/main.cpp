@@ -95,7 +95,8 @@ ListText readList(const cli::Arguments &args)
         bytes = std::move(*read);
     } else {
         QFile file(name);
-        if (const QFileInfo info(name); !info.isFile()) {
+        // A pipe given by name (a shell's <(…)) is read as a file is.
+        if (const QFileInfo info(name); !info.exists() || info.isDir()) {
             printError(text(info.isDir() ? cli_texts::ListIsFolder : cli_texts::ListMissing)
                            .arg(native(name)));
             return {};

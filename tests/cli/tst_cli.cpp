@@ -66,6 +66,7 @@ private slots:
     void refusedBeforeAnythingIsMade_data();
     void refusedBeforeAnythingIsMade();
     void reportFailingAfterTheBatch();
+    void listThroughAPipe();
     void report_data();
     void report();
     void reportOfTheExamples();
@@ -354,6 +355,21 @@ void TestCli::refusedBeforeAnythingIsMade()
     QVERIFY2(run.err.contains(errHolds), qPrintable(run.err));
     QCOMPARE(filesIn(m_tmp->path()), before);
     QCOMPARE(filesIn(m_out), QStringList());
+}
+
+void TestCli::listThroughAPipe()
+{
+    // A list given as a pipe's name, as a shell's <(…) gives it, is read as a file is.
+    if (velmora::test::bash().isEmpty())
+        QSKIP("Needs bash's process substitution.");
+    QProcess process;
+    process.start(velmora::test::bash(),
+                  {u"-c"_qs,
+                   uR"(exec "$0" batch --records "$1" --out "$2" <(printf '0308002\r\n'))"_qs,
+                   velmora::test::cliProgram(), m_records, m_out});
+    const Run run = velmora::test::finish(process);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(filesIn(m_out), QStringList{u"0308002.jpg"_qs});
 }
 
 void TestCli::reportFailingAfterTheBatch()
