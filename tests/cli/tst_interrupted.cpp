@@ -96,10 +96,10 @@ void TestInterrupted::interrupted()
 
     QProcess process;
 #ifdef Q_OS_WIN
-    // Needs a console to share with velmora-cli, in a process group of its own.
-    DWORD mode = 0;
-    if (!GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) && !GetConsoleWindow())
-        QSKIP("Needs a console to send Ctrl+Break through.");
+    // A console of this program's own, which velmora-cli shares in a process group of its own:
+    // Ctrl+Break reaches that group alone.
+    FreeConsole();
+    QVERIFY(AllocConsole());
     process.setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments *arguments) {
         arguments->flags |= CREATE_NEW_PROCESS_GROUP;
     });
@@ -110,7 +110,15 @@ void TestInterrupted::interrupted()
     // Signalled once the saves are under way: pictures in place, more waiting.
     QTRY_VERIFY_WITH_TIMEOUT(QDir(out).entryList({u"*.jpg"_qs}).size() >= 1, 60000);
 #ifdef Q_OS_WIN
-    QVERIFY(GenerateConsoleCtrlEvent(DWORD(signal), DWORD(process.processId())));
+    if (!GenerateConsoleCtrlEvent(DWORD(signal), DWORD(process.processId()))) {
+        const DWORD error = GetLastError();
+        process.kill();
+        process.waitForFinished();
+        // Wine's console (8.0) refuses it with ERROR_INVALID_HANDLE.
+        QSKIP(qPrintable(
+            u"This console sends no Ctrl+Break (GenerateConsoleCtrlEvent: error %1)."_qs.arg(
+                error)));
+    }
 #else
     QCOMPARE(::kill(pid_t(process.processId()), signal), 0);
 #endif
