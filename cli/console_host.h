@@ -5,6 +5,9 @@
 
 #include <QString>
 
+#include <chrono>
+#include <functional>
+
 namespace velmora::cli {
 
 // The queries' host on a console: the field and the clipboard are given up front, the window's
@@ -14,7 +17,13 @@ namespace velmora::cli {
 class ConsoleHost final : public QueryHost
 {
 public:
-    ConsoleHost(QString fieldText, QString listText, QString outputDir, bool showProgress);
+    using Clock = std::function<ProgressPace::TimePoint()>;
+    using Writer = std::function<void(const QString &)>;
+
+    // The bar is drawn with write (standard error's writeStderr unless a test passes its own), at
+    // the times clock gives (steady_clock's unless a test passes its own).
+    ConsoleHost(QString fieldText, QString listText, QString outputDir, bool showProgress,
+                Clock clock = {}, Writer write = {});
     ~ConsoleHost() override;
 
     void setTitle(const QString &) override {}
@@ -24,20 +33,31 @@ public:
     QString listText() const override { return m_list; }
     void showCanvas(const QImage &) override {}
     QString outputDirectory() const override { return m_outputDir; }
-    // Redraws the bar when its tenth of a percent moved, at the screen's pace (ProgressPace).
+    // Redraws the bar when its tenth of a percent moved, at the screen's pace (ProgressPace):
+    // one the pace held back is drawn by a later line or wait once its time has come.
     void showProgress(const ScanProgress &progress) override;
+    // Draws the bar held back, when its time has come.
+    void refreshWhileWaiting() override;
+    // True once SIGINT or SIGTERM came (the console's Ctrl+C and close on Windows), when the
+    // program asked for it (stopOnInterruption()).
+    bool stopRequested() const override;
 
     // Clears the progress bar's line, so what follows starts on a clean line.
     void endProgress();
 
 private:
+    void draw(const ScanProgress &progress);
+
     QString m_field;
     QString m_list;
     QString m_outputDir;
     bool m_showProgress = false;
     bool m_barDrawn = false;
     int m_offeredPermille = -1;
+    bool m_heldBack = false; // the pace holds a progress not yet drawn
     ProgressPace m_pace;
+    Clock m_clock;
+    Writer m_write;
 };
 
 } // namespace velmora::cli

@@ -10,6 +10,7 @@
 #include "queries/texts.h"
 #include "records/record_fields.h"
 #include "records/record_text.h"
+#include "storage/system_reason.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,7 @@
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
+#include <QTranslator>
 
 #include <filesystem>
 #include <optional>
@@ -30,8 +32,8 @@ using namespace velmora;
 enum Exit {
     AllWritten = 0,
     RefusedOrNotFound = 1,
-    BadInput = 2, // usage; a record file or list missing or unreadable; no output folder
-    NotAllWritten = 3,
+    BadInput = 2,      // found before anything is made: usage, the input files, the output paths
+    NotAllWritten = 3, // a picture or the report not written; no threads for the batch
 };
 
 // Names in messages come from the record file, and a control character there (an escape
@@ -93,8 +95,10 @@ ListText readList(const cli::Arguments &args)
         bytes = std::move(*read);
     } else {
         QFile file(name);
-        if (!QFileInfo(name).isFile()) {
-            printError(text(cli_texts::ListMissing).arg(native(name)));
+        // A pipe given by name (a shell's <(…)) is read as a file is.
+        if (const QFileInfo info(name); !info.exists() || info.isDir()) {
+            printError(text(info.isDir() ? cli_texts::ListIsFolder : cli_texts::ListMissing)
+                           .arg(native(name)));
             return {};
         }
         if (!file.open(QIODevice::ReadOnly)) {
@@ -126,8 +130,7 @@ bool ensureOutputFolder(const QString &dir)
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(dir.toStdU16String()), error);
     if (error || !QFileInfo(dir).isDir()) {
-        const QString reason =
-            error ? QString::fromLocal8Bit(error.message()) : text(cli_texts::OutputPathNotFolder);
+        const QString reason = error ? systemReason(error) : text(cli_texts::OutputPathNotFolder);
         printError(text(cli_texts::OutputFolderNotMade).arg(native(dir), reason));
         return false;
     }
@@ -165,8 +168,17 @@ RefusalWords refusalWords(QueryOutcome::Refusal refusal)
     return {cli_texts::FieldNoMarker, false};
 }
 
+void printRefusal(QueryOutcome::Refusal refusal, const QString &recordsPath)
+{
+    const RefusalWords words = refusalWords(refusal);
+    printError(words.aboutRecords
+                   ? text(cli_texts::RefusedWithRecords).arg(text(words.words), native(recordsPath))
+                   : text(cli_texts::Refused).arg(text(words.words)));
+}
+
 int run(const cli::Arguments &args)
 {
+    const bool query = args.command == cli::Arguments::Command::Query;
     const QString appDir = QCoreApplication::applicationDirPath();
     const QString recordsPath = args.records.isEmpty()
                                     ? QDir(appDir).filePath(QString::fromUtf16(RecordFileName))
@@ -205,22 +217,42 @@ int run(const cli::Arguments &args)
         listText = std::move(list.text);
     }
 
-    // Before any picture is drawn: a folder that cannot be made would fail every one of them.
-    if (!args.out.isEmpty() && !ensureOutputFolder(outDir))
-        return BadInput;
-    // And a report that could not be written would be the batch's work lost.
-    if (!args.report.isEmpty()) {
-        if (const QString problem = reportPathProblem(args.report); !problem.isEmpty()) {
-            printError(problem);
-            return BadInput;
-        }
-    }
+    // From here on an interruption stops the command, which finishes or rolls back what it
+    // began; until here it ended a process that had made nothing.
+    cli::stopOnInterruption();
 
-    const bool query = args.command == cli::Arguments::Command::Query;
     // The batch makes no use of the field beyond its opening test, which the account marker
     // itself passes.
-    cli::ConsoleHost host(query ? args.text : AccountMarker.toString(), listText, outDir,
-                          cli::stderrIsTerminal());
+    const QString field = query ? args.text : AccountMarker.toString();
+    // The command's opening tests, before anything is made for it.
+    if (const QueryOutcome::Refusal refusal =
+            query ? queryRefusal(loaded.text, field) : batchRefusal(loaded.text, listText, field);
+        refusal != QueryOutcome::Refusal::None) {
+        printRefusal(refusal, recordsPath);
+        return RefusedOrNotFound;
+    }
+
+    // Before anything is made: a report that could not be written would be the batch's work
+    // lost, and a folder that cannot be made would fail every picture. A report in the output
+    // folder still to be made is looked at once the folder is there.
+    const QString reportFolder = QDir::cleanPath(QFileInfo(args.report).absolutePath());
+    const bool reportWaitsForOut = !args.report.isEmpty() && !QFileInfo(outDir).isDir() &&
+                                   (reportFolder.compare(outDir, Qt::CaseInsensitive) == 0 ||
+                                    reportFolder.startsWith(outDir + u'/', Qt::CaseInsensitive));
+    const auto reportRefused = [&args] {
+        const QString problem = args.report.isEmpty() ? QString() : reportPathProblem(args.report);
+        if (!problem.isEmpty())
+            printError(problem);
+        return !problem.isEmpty();
+    };
+    if (!reportWaitsForOut && reportRefused())
+        return BadInput;
+    if (!args.out.isEmpty() && !ensureOutputFolder(outDir))
+        return BadInput;
+    if (reportWaitsForOut && reportRefused())
+        return BadInput;
+
+    cli::ConsoleHost host(field, listText, outDir, cli::stderrIsTerminal());
     QueryOutcome outcome;
     if (query) {
         outcome = Command4_Click(host, loaded.text, templ);
@@ -231,15 +263,23 @@ int run(const cli::Arguments &args)
     }
     host.endProgress();
 
-    switch (outcome.status) {
-    case QueryOutcome::Status::Refused: {
-        const RefusalWords refusal = refusalWords(outcome.refusal);
-        printError(
-            refusal.aboutRecords
-                ? text(cli_texts::RefusedWithRecords).arg(text(refusal.words), native(recordsPath))
-                : text(cli_texts::Refused).arg(text(refusal.words)));
-        return RefusedOrNotFound;
+    // A stopped query's scan ends as one that found nothing.
+    if (const int interrupted = cli::interruptionStatus();
+        interrupted != 0 && (outcome.status == QueryOutcome::Status::Stopped ||
+                             outcome.status == QueryOutcome::Status::NotFound)) {
+        printOut(query
+                     ? text(cli_texts::QueryInterrupted)
+                     : text(cli_texts::BatchInterrupted)
+                           .arg(QString::number(outcome.found), QString::number(outcome.written)));
+        if (outcome.notWritten > 0)
+            printError(batchNotWrittenText(outcome));
+        return interrupted;
     }
+
+    switch (outcome.status) {
+    case QueryOutcome::Status::Refused:
+        printRefusal(outcome.refusal, recordsPath);
+        return RefusedOrNotFound;
     case QueryOutcome::Status::NotFound:
         printError(text(cli_texts::NotFound).arg(args.text, native(recordsPath)));
         return RefusedOrNotFound;
@@ -265,11 +305,14 @@ int run(const cli::Arguments &args)
         printError(countsText(countEntries(outcome.entries)));
         if (outcome.notWritten > 0)
             printError(batchNotWrittenText(outcome));
+        if (const int interrupted = cli::interruptionStatus(); interrupted != 0)
+            return interrupted; // the batch ran to its end; the report is not begun
         if (!args.report.isEmpty()) {
             if (const QString failed = saveReport(args.report, outcome.entries);
                 !failed.isEmpty()) {
+                // Not written, as a picture that is not: the batch's work is done.
                 printError(failed);
-                return BadInput;
+                return NotAllWritten;
             }
         }
     }
@@ -319,6 +362,10 @@ int main(int argc, char *argv[])
 #endif
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(u"Velmora"_qs);
+    // Qt's own reasons (a file that cannot be opened) in the window's words.
+    QTranslator qtTexts;
+    if (qtTexts.load(QString::fromUtf16(QtTranslationResource)))
+        QCoreApplication::installTranslator(&qtTexts);
 
     const cli::Arguments args = cli::parseArguments(QCoreApplication::arguments().mid(1));
     if (args.command == cli::Arguments::Command::Help) {

@@ -1,8 +1,11 @@
 #include "cli/terminal.h"
 
+#include "storage/system_reason.h"
+
 #include <QtGlobal>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +22,14 @@
 namespace velmora::cli {
 
 namespace {
+
+constexpr int InterruptedStatus = 130; // 128 + SIGINT, as a shell reports it
+constexpr int TerminatedStatus = 143;  // 128 + SIGTERM
+
+// Set by the signal handler (or the console's control handler, on a thread of its own), read by
+// the command between its lines: lock-free, so a signal handler may store to it.
+std::atomic<int> interruption{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 void writeBytes(std::FILE *stream, const QByteArray &bytes)
 {
@@ -53,32 +64,32 @@ HANDLE stderrConsole()
 
 // The console draws UTF-16 as it is. The C runtime's own writes (msvcrt) hand a console UTF-8
 // one byte at a time, which it shows as U+FFFD even at code page 65001. Written in pieces of a
-// size every console takes, never between the halves of a surrogate pair; false when the
-// console refuses.
-bool writeConsole(HANDLE console, const QString &text)
+// size every console takes, never between the halves of a surrogate pair. Returns how much of
+// text the console took: all of it, or less where it refused.
+qsizetype writeConsole(HANDLE console, const QString &text)
 {
     constexpr qsizetype Piece = 8 * 1024;
-    const auto *next = reinterpret_cast<const wchar_t *>(text.utf16());
-    qsizetype left = text.size();
-    while (left > 0) {
-        qsizetype piece = std::min(left, Piece);
-        if (piece < left && QChar::isHighSurrogate(char16_t(next[piece - 1])))
+    const auto *start = reinterpret_cast<const wchar_t *>(text.utf16());
+    qsizetype done = 0;
+    while (done < text.size()) {
+        qsizetype piece = std::min(text.size() - done, Piece);
+        if (done + piece < text.size() && QChar::isHighSurrogate(char16_t(start[done + piece - 1])))
             --piece;
         DWORD written = 0;
-        if (!WriteConsoleW(console, next, DWORD(piece), &written, nullptr) || written == 0)
-            return false;
-        next += written;
-        left -= qsizetype(written);
+        if (!WriteConsoleW(console, start + done, DWORD(piece), &written, nullptr) || written == 0)
+            break;
+        done += qsizetype(written);
     }
-    return true;
+    return done;
 }
 
 void write(HANDLE console, std::FILE *stream, const QString &text)
 {
-    // A console that refuses takes the bytes as a file would, rather than nothing at all.
-    if (console && writeConsole(console, text))
-        return;
-    writeBytes(stream, text.toUtf8());
+    // What a console refuses it takes as a file would, rather than not at all: only what it
+    // has not shown yet, so that nothing stands twice.
+    const qsizetype shown = console ? writeConsole(console, text) : 0;
+    if (shown < text.size())
+        writeBytes(stream, QStringView(text).sliced(shown).toUtf8());
 }
 
 #endif
@@ -143,6 +154,68 @@ void writeOutputAsBinary() {}
 
 #endif
 
+#ifdef Q_OS_WIN
+
+namespace {
+
+BOOL WINAPI onConsoleControl(DWORD event)
+{
+    switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+        if (interruption.exchange(InterruptedStatus) != 0)
+            return FALSE; // the second: the system ends the process
+        return TRUE;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+        interruption.store(event == CTRL_CLOSE_EVENT ? InterruptedStatus : TerminatedStatus);
+        // The system ends the process as soon as this returns (and a few seconds later in any
+        // case): it waits here while the command finishes what it began and exits.
+        Sleep(INFINITE);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+} // namespace
+
+void stopOnInterruption()
+{
+    SetConsoleCtrlHandler(onConsoleControl, TRUE);
+}
+
+#else
+
+namespace {
+
+void onSignal(int signal)
+{
+    interruption.store(signal == SIGTERM ? TerminatedStatus : InterruptedStatus);
+}
+
+} // namespace
+
+void stopOnInterruption()
+{
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    // Restarted calls: the store's writes and syncs go on as if nothing came. Reset: a second
+    // signal ends the process.
+    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+#endif
+
+int interruptionStatus()
+{
+    return interruption.load();
+}
+
 void writeQtMessagesToStderr()
 {
     qInstallMessageHandler(writeQtMessageToStderr);
@@ -160,7 +233,7 @@ std::optional<QByteArray> readStdin(QString &error)
         if (got == sizeof buffer)
             continue;
         if (std::ferror(stdin)) {
-            error = QString::fromLocal8Bit(std::strerror(errno));
+            error = systemReason(errno);
             return std::nullopt;
         }
         return bytes;

@@ -38,6 +38,19 @@ void writeOutputAsBinary();
 // then holds the reason.
 std::optional<QByteArray> readStdin(QString &error);
 
+// From now on, SIGINT and SIGTERM (on Windows the console's Ctrl+C, Ctrl+Break and close, and
+// the system's log-off and shut-down) no longer end the process: they set a flag that
+// interruptionStatus() reads, and the command stops at its next line, so that what it has begun
+// is finished and its run files are removed. A second signal ends the process at once, as before.
+// Call once, just before anything is made; until then an interruption ends the process, which
+// has nothing to clean up.
+void stopOnInterruption();
+
+// 0 until an interruption came; then the exit status it calls for: 130 for SIGINT and the
+// console's Ctrl+C, Ctrl+Break and close, 143 for SIGTERM and the system's log-off and shut-down.
+// Thread-safe.
+int interruptionStatus();
+
 // Makes a write past the process's file-size limit fail with an error instead of ending the
 // process (SIGXFSZ on POSIX), so a save cut short is reported and cleaned up like a full disk.
 // Does nothing where there is no such signal. Call once, before anything is written.

@@ -63,9 +63,10 @@ inline constexpr char16_t Help[] =
     u"输出：在 Windows 控制台中直接显示中文，与控制台的代码页无关（不更改代码页）；\n"
     u"重定向到文件或管道时为 UTF-8。\n"
     u"\n"
-    u"退出状态：0 全部截图已保存；1 未执行或未找到记录；2 用法错误，或记录文件、列表文件\n"
-    u"不存在或无法读取，或输出文件夹无法创建，或报告无法写入；3 至少一张截图未保存，\n"
-    u"或无法启动导出线程。\n";
+    u"退出状态：0 全部截图已保存；1 未执行或未找到记录；2 开始前发现的问题，什么都没有写：\n"
+    u"用法错误，记录文件、列表文件不存在或无法读取，输出文件夹无法创建，或报告无法写入；\n"
+    u"3 有文件未写入：至少一张截图或报告未保存，或无法启动导出线程；130 被 Ctrl+C 中断，\n"
+    u"143 被终止（SIGTERM）：已保存的截图完整保留，正在保存的完成或撤回，并输出已保存的数量。\n";
 
 // The input files.
 inline constexpr char16_t RecordsMissingDefault[] = u"找不到记录文件：%1（可用 --records 指定）";
@@ -73,6 +74,7 @@ inline constexpr char16_t RecordsMissing[] = u"找不到记录文件：%1";
 inline constexpr char16_t RecordsUnreadable[] = u"记录文件无法读取：%1：%2";
 inline constexpr char16_t TemplateUnreadable[] = u"程序内的模板图片无法读取。";
 inline constexpr char16_t ListMissing[] = u"找不到用户编号列表文件：%1";
+inline constexpr char16_t ListIsFolder[] = u"用户编号列表是一个文件夹，不是文件：%1";
 inline constexpr char16_t ListUnreadable[] = u"用户编号列表无法读取：%1：%2";
 inline constexpr char16_t StandardInput[] = u"标准输入";
 inline constexpr char16_t ListColumnTaken[] = u"用户编号列：%1";
@@ -86,6 +88,9 @@ inline constexpr char16_t OutputPathNotFolder[] = u"该路径已存在，但不�
 inline constexpr char16_t RefusedWithRecords[] = u"未执行：%1（记录文件：%2）。";
 inline constexpr char16_t Refused[] = u"未执行：%1。";
 inline constexpr char16_t NotFound[] = u"没有找到包含“%1”的记录（记录文件：%2）。";
+inline constexpr char16_t BatchInterrupted[] =
+    u"已中断：共找到%1条，已保存%2张截图；其余未导出，也未写报告。";
+inline constexpr char16_t QueryInterrupted[] = u"已中断：未保存截图。";
 
 // Which opening test refused the command.
 inline constexpr char16_t RecordsEmpty[] = u"记录为空";

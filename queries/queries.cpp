@@ -12,6 +12,7 @@
 #include "records/record_text.h"
 #include "snapshot/jpeg_writer.h"
 #include "snapshot/renderer.h"
+#include "storage/system_reason.h"
 
 #include <QDir>
 #include <QHash>
@@ -184,13 +185,30 @@ QString batchNotWrittenText(const QueryOutcome &outcome)
              outcome.firstFailure.reason);
 }
 
-QueryOutcome Command4_Click(QueryHost &host, const RecordText &records, const QImage &templ)
+Refusal queryRefusal(const RecordText &records, const QString &fieldText)
 {
     if (const Refusal refusal = recordTextRefusal(records); refusal != Refusal::None)
-        return refused(refusal);
+        return refusal;
+    return satisfiesAccountRule(fieldText) ? Refusal::None : Refusal::SearchNoMarker;
+}
+
+Refusal batchRefusal(const RecordText &records, const QString &listText, const QString &fieldText)
+{
+    const QString clipboard = mapLineEnds(listText);
+    if (clipboard.isEmpty())
+        return Refusal::ListEmpty;
+    if (!satisfiesAccountRule(clipboard))
+        return Refusal::ListNoMarker;
+    if (const Refusal refusal = recordTextRefusal(records); refusal != Refusal::None)
+        return refusal;
+    return satisfiesAccountRule(fieldText) ? Refusal::None : Refusal::FieldNoMarker;
+}
+
+QueryOutcome Command4_Click(QueryHost &host, const RecordText &records, const QImage &templ)
+{
     const QString search = host.fieldText();
-    if (!satisfiesAccountRule(search))
-        return refused(Refusal::SearchNoMarker);
+    if (const Refusal refusal = queryRefusal(records, search); refusal != Refusal::None)
+        return refused(refusal);
 
     host.setOuterHeightTwips(QueryOuterHeightTwips);
 
@@ -235,6 +253,7 @@ QueryOutcome Command4_Click(QueryHost &host, const RecordText &records, const QI
     }
     if (failure.kind == PictureFailure::Kind::None) {
         outcome.status = QueryOutcome::Status::Written;
+        outcome.written = 1;
         return outcome;
     }
     outcome.status = QueryOutcome::Status::NotWritten;
@@ -246,15 +265,11 @@ QueryOutcome Command4_Click(QueryHost &host, const RecordText &records, const QI
 QueryOutcome Command1_Click(QueryHost &host, const RecordText &records, const QImage &templ,
                             const BatchOptions &options)
 {
-    const QString clipboard = mapLineEnds(host.listText());
-    if (clipboard.isEmpty())
-        return refused(Refusal::ListEmpty);
-    if (!satisfiesAccountRule(clipboard))
-        return refused(Refusal::ListNoMarker);
-    if (const Refusal refusal = recordTextRefusal(records); refusal != Refusal::None)
+    const QString listText = host.listText();
+    if (const Refusal refusal = batchRefusal(records, listText, host.fieldText());
+        refusal != Refusal::None)
         return refused(refusal);
-    if (!satisfiesAccountRule(host.fieldText()))
-        return refused(Refusal::FieldNoMarker);
+    const QString clipboard = mapLineEnds(listText);
 
     // Pictures are rendered, encoded and saved on the pool's threads while the scan goes on; the
     // canvas shown is the latest one rendered, and the last pair's once the batch ends. The
@@ -267,7 +282,7 @@ QueryOutcome Command1_Click(QueryHost &host, const RecordText &records, const QI
     } catch (const std::system_error &failure) {
         QueryOutcome outcome;
         outcome.status = QueryOutcome::Status::ThreadsFailed;
-        outcome.error = QString::fromLocal8Bit(failure.what());
+        outcome.error = systemReason(failure.code());
         return outcome;
     }
     ExportPool &pool = *started;
@@ -318,6 +333,7 @@ QueryOutcome Command1_Click(QueryHost &host, const RecordText &records, const QI
     // pool is done.
     QMap<qsizetype, PictureFailure> failures;
     qsizetype next = 0;
+    qsizetype submitted = 0;
     bool stopped = false;
     ScanProgress progress{ScanProgress::Command::Batch, 0, highest, 0, {}, false};
     for (qsizetype i = 0; i <= highest; ++i) {
@@ -347,6 +363,7 @@ QueryOutcome Command1_Click(QueryHost &host, const RecordText &records, const QI
             }
             // Only what the picture shows is queued: a line of megabytes is not copied per pair.
             pool.submit(next, shownFields(recordFieldsOf(lines[i])), path, idle);
+            ++submitted;
             showLatest();
         }
     }
@@ -360,6 +377,7 @@ QueryOutcome Command1_Click(QueryHost &host, const RecordText &records, const QI
                          QDir::toNativeSeparators(failed.path), failed.reason});
     }
     outcome.notWritten = failures.size();
+    outcome.written = submitted - pool.failureCount();
     if (!failures.isEmpty())
         outcome.firstFailure = failures.first();
     if (stopped) { // no summary then

@@ -75,6 +75,7 @@ struct QueryOutcome
     Refusal refusal = Refusal::None;
     qsizetype found = 0;         // batch: pairs exported; query: 1 after a match
     qsizetype notWritten = 0;    // pictures not written; a batch tries one per name, its last pair
+    qsizetype written = 0;       // pictures written (a stopped batch's too)
     PictureFailure firstFailure; // the first picture not written, in pair order
     QString lastPath;            // query: the picture's path (native separators)
     QString summary;             // batch run to its end: the summary it set as the title
@@ -89,6 +90,13 @@ QString pictureFailureText(const PictureFailure &failure);
 // The words for the pictures a batch did not write: how many, and the first with its reason;
 // empty when every picture was written.
 QString batchNotWrittenText(const QueryOutcome &outcome);
+
+// The opening tests of Command4_Click and Command1_Click alone, on what the host would give them
+// (its field's text, its list's text): the refusal the command would end with, or None. Changes
+// nothing, so a host may ask before it makes anything for the command.
+QueryOutcome::Refusal queryRefusal(const RecordText &records, const QString &fieldText);
+QueryOutcome::Refusal batchRefusal(const RecordText &records, const QString &listText,
+                                   const QString &fieldText);
 
 struct BatchOptions
 {

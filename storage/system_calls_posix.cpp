@@ -1,6 +1,7 @@
 // The POSIX half of the storage module's system calls (system_calls.h).
 #include "storage/system_calls.h"
 
+#include "storage/system_reason.h"
 #include "storage/texts.h"
 
 #include <QFile>
@@ -22,7 +23,7 @@ QByteArray native(const QString &path)
 
 QString errnoText(int error)
 {
-    return qt_error_string(error);
+    return systemReason(error);
 }
 
 // Opens path, retrying when a signal interrupts the call.

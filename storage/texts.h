@@ -26,4 +26,33 @@ inline constexpr char16_t FolderNotFolder[] = u"所在的文件夹是一个文�
 inline constexpr char16_t PathIsFolder[] = u"该路径是一个文件夹";
 inline constexpr char16_t LinkLoop[] = u"符号链接层层相指，找不到要写入的文件";
 
+// The system's reasons (systemReason()); the first four as Qt's own translation words them.
+inline constexpr char16_t ErrnoAccess[] = u"权限被拒绝";
+inline constexpr char16_t ErrnoTooManyOpen[] = u"打开的文件太多";
+inline constexpr char16_t ErrnoNoEntry[] = u"此文件或目录不存在";
+inline constexpr char16_t ErrnoNoSpace[] = u"设备中已没有剩余空间";
+inline constexpr char16_t ErrnoNotPermitted[] = u"不允许的操作";
+inline constexpr char16_t ErrnoQuota[] = u"超出磁盘配额";
+inline constexpr char16_t ErrnoFileTooLarge[] = u"文件太大";
+inline constexpr char16_t ErrnoReadOnly[] = u"只读文件系统";
+inline constexpr char16_t ErrnoInputOutput[] = u"输入/输出错误";
+inline constexpr char16_t ErrnoTooManyOpenInSystem[] = u"系统中打开的文件太多";
+inline constexpr char16_t ErrnoNameTooLong[] = u"文件名太长";
+inline constexpr char16_t ErrnoNotFolder[] = u"路径中有一项不是文件夹";
+inline constexpr char16_t ErrnoIsFolder[] = u"是一个文件夹";
+inline constexpr char16_t ErrnoExists[] = u"文件已存在";
+inline constexpr char16_t ErrnoCrossDevice[] = u"不能跨设备移动文件";
+inline constexpr char16_t ErrnoBusy[] = u"设备或资源忙";
+inline constexpr char16_t ErrnoLinkLoop[] = u"符号链接的层数过多";
+inline constexpr char16_t ErrnoNoMemory[] = u"内存不足";
+inline constexpr char16_t ErrnoInvalid[] = u"无效的参数";
+inline constexpr char16_t ErrnoTryAgain[] = u"资源暂时不可用";
+inline constexpr char16_t ErrnoInterrupted[] = u"被信号中断";
+inline constexpr char16_t ErrnoFolderNotEmpty[] = u"文件夹不是空的";
+inline constexpr char16_t ErrnoNotSupported[] = u"不支持该操作";
+inline constexpr char16_t ErrnoStale[] = u"文件句柄已失效";
+inline constexpr char16_t ErrnoNoDevice[] = u"没有这个设备";
+// Another reason: the system's own text, and its number.
+inline constexpr char16_t ErrnoOther[] = u"%1（错误 %2）";
+
 } // namespace velmora::storage_texts

@@ -55,12 +55,18 @@ private slots:
     void unusableInput();
     void refused_data();
     void refused();
+    void threadsCannotStart_data();
     void threadsCannotStart();
     void noWarningUnrelatedToTheJob();
     void query_data();
     void query();
     void batch_data();
     void batch();
+    void summaryBeforeCounts();
+    void refusedBeforeAnythingIsMade_data();
+    void refusedBeforeAnythingIsMade();
+    void reportFailingAfterTheBatch();
+    void listThroughAPipe();
     void report_data();
     void report();
     void reportOfTheExamples();
@@ -289,6 +295,104 @@ void TestCli::batch()
         QVERIFY2(run.err.contains(told), qPrintable(run.err));
         QVERIFY2(!run.err.contains(u".jpg"), qPrintable(run.err));
     }
+}
+
+void TestCli::summaryBeforeCounts()
+{
+    // Standard output and standard error into one pipe, as "2>&1" gives a script: the summary
+    // stands before the counts, as it was written, not when the buffers were emptied at exit.
+    QVERIFY(writeBytes(path(u"list.txt"_qs), "0308001\r\n0308404\r\n"));
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    velmora::test::startCli(process, {u"batch"_qs, u"--records"_qs, m_records, u"--out"_qs, m_out,
+                                      path(u"list.txt"_qs)});
+    process.closeWriteChannel();
+    const Run run = velmora::test::finish(process);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, u"执行完成，共找到1条/共3条！\n列表共 2 项：已导出 1，未找到记录 1\n"_qs);
+}
+
+void TestCli::refusedBeforeAnythingIsMade_data()
+{
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("errHolds");
+
+    QTest::newRow("report into a folder that cannot be made")
+        << u"new"_qs << u"blocker/r.xlsx"_qs << u"list.txt"_qs << 2 << u"报告未能保存到"_qs;
+    QTest::newRow("report into a folder that is a file")
+        << u"new"_qs << u"blocker/sub/r.csv"_qs << u"list.txt"_qs << 2 << u"报告未能保存到"_qs;
+    QTest::newRow("a folder as the list")
+        << u"new"_qs << QString() << u"out"_qs << 2 << u"用户编号列表是一个文件夹，不是文件："_qs;
+    QTest::newRow("report below the output folder, which cannot be made")
+        << u"blocker/new"_qs << u"blocker/new/r.csv"_qs << u"list.txt"_qs << 2
+        << u"无法创建输出文件夹"_qs;
+    QTest::newRow("a list the opening tests refuse")
+        << u"new"_qs << u"r.csv"_qs << u"no-marker.txt"_qs << 1
+        << u"未执行：用户编号列表中没有“0308”。"_qs;
+}
+
+void TestCli::refusedBeforeAnythingIsMade()
+{
+    QFETCH(QString, out);
+    QFETCH(QString, report);
+    QFETCH(QString, list);
+    QFETCH(int, exitCode);
+    QFETCH(QString, errHolds);
+    QVERIFY(writeBytes(path(u"list.txt"_qs), "0308001\r\n"));
+    QVERIFY(writeBytes(path(u"no-marker.txt"_qs), "1234\r\n"));
+    const QStringList before = filesIn(m_tmp->path());
+
+    QStringList args{u"batch"_qs, u"--records"_qs, m_records, u"--out"_qs, path(out)};
+    if (!report.isEmpty())
+        args << u"--report"_qs << path(report);
+    const Run run = runCli(args << path(list));
+
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(run.out, QString());
+    QVERIFY2(run.err.contains(errHolds), qPrintable(run.err));
+    QCOMPARE(filesIn(m_tmp->path()), before);
+    QCOMPARE(filesIn(m_out), QStringList());
+}
+
+void TestCli::listThroughAPipe()
+{
+    // A list given as a pipe's name, as a shell's <(…) gives it, is read as a file is.
+    if (velmora::test::bash().isEmpty())
+        QSKIP("Needs bash's process substitution.");
+    QProcess process;
+    process.start(velmora::test::bash(),
+                  {u"-c"_qs,
+                   uR"(exec "$0" batch --records "$1" --out "$2" <(printf '0308002\r\n'))"_qs,
+                   velmora::test::cliProgram(), m_records, m_out});
+    const Run run = velmora::test::finish(process);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(filesIn(m_out), QStringList{u"0308002.jpg"_qs});
+}
+
+void TestCli::reportFailingAfterTheBatch()
+{
+    // A file-size limit the picture stays below and the report of a long list does not: the
+    // report fails after the batch, as on a disk that fills up meanwhile.
+    if (velmora::test::bash().isEmpty())
+        QSKIP("Needs bash's ulimit to cap the size of the files velmora-cli writes.");
+    QByteArray list = "0308001\r\n";
+    for (int i = 0; i < 10000; ++i)
+        list += "0308" + QByteArray::number(500000 + i) + "\r\n";
+    QVERIFY(writeBytes(path(u"list.txt"_qs), list));
+
+    const Run run = runCli({u"batch"_qs, u"--records"_qs, m_records, u"--out"_qs, m_out,
+                            u"--report"_qs, path(u"r.csv"_qs), path(u"list.txt"_qs)},
+                           {}, u"ulimit -f 200;"_qs);
+
+    // Something was not written: 3, as for a picture.
+    QCOMPARE(run.exitCode, 3);
+    QCOMPARE(run.out, u"执行完成，共找到1条/共3条！\n"_qs);
+    QVERIFY2(run.err.contains(QDir::toNativeSeparators(path(u"r.csv"_qs))), qPrintable(run.err));
+    QCOMPARE(filesIn(m_out), QStringList{u"0308001.jpg"_qs});
+    QVERIFY(!QFileInfo::exists(path(u"r.csv"_qs)));
 }
 
 namespace {
@@ -526,22 +630,45 @@ void TestCli::refused()
     QCOMPARE(filesIn(m_out), QStringList());
 }
 
+void TestCli::threadsCannotStart_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+
+    // The batch's saver needs a thread of its own even with one job.
+    QTest::newRow("batch, one job") << QStringList{u"batch"_qs, u"--jobs"_qs, u"1"_qs} << 3;
+    QTest::newRow("batch, two jobs") << QStringList{u"batch"_qs, u"--jobs"_qs, u"2"_qs} << 3;
+    QTest::newRow("batch, a job per core") << QStringList{u"batch"_qs} << 3;
+    // One picture needs no thread at all: the template and the canvas are converted on this one.
+    QTest::newRow("query") << QStringList{u"query"_qs, u"0308002"_qs} << 0;
+}
+
 void TestCli::threadsCannotStart()
 {
-    // Thread stacks of 4 GB and an address space of 18 GB: the few threads Qt starts fit, the
-    // batch's first worker does not.
+    // Thread stacks of 4 GB in an address space of 3 GB: no thread of the default stack size
+    // starts, however many cores the machine has. A pool that waits for such a thread (Qt's own
+    // converts large images on one) would never end.
     if (velmora::test::AddressSanitizer || velmora::test::bash().isEmpty())
         QSKIP("needs bash and an address space that can be capped");
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
     QVERIFY(writeBytes(path(u"list.txt"_qs), "0308001\r\n"));
+    const bool batch = args.first() == u"batch";
+    if (batch)
+        args << path(u"list.txt"_qs);
 
-    const Run run = runCli({u"batch"_qs, u"--records"_qs, m_records, u"--out"_qs, m_out,
-                            u"--jobs"_qs, u"2"_qs, path(u"list.txt"_qs)},
-                           {}, u"ulimit -s 4000000; ulimit -v 18000000;"_qs);
+    const Run run = runCli(args + QStringList{u"--records"_qs, m_records, u"--out"_qs, m_out}, {},
+                           u"ulimit -s 4000000; ulimit -v 3000000;"_qs);
 
-    QCOMPARE(run.exitCode, 3);
-    QCOMPARE(run.out, QString());
-    QVERIFY2(run.err.startsWith(u"无法启动导出线程："_qs), qPrintable(run.err));
-    QCOMPARE(filesIn(m_out), QStringList());
+    QCOMPARE(run.exitCode, exitCode);
+    if (batch) {
+        QCOMPARE(run.out, QString());
+        // The system's reason in Chinese, as the window words it.
+        QVERIFY2(run.err.startsWith(u"无法启动导出线程：资源暂时不可用"_qs), qPrintable(run.err));
+        QCOMPARE(filesIn(m_out), QStringList());
+    } else {
+        QCOMPARE(filesIn(m_out), QStringList{u"0308002.jpg"_qs});
+    }
 }
 
 void TestCli::noWarningUnrelatedToTheJob()

@@ -22,7 +22,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <optional>
 
 #ifdef Q_OS_LINUX
@@ -588,8 +587,8 @@ void TestHostile::saveCutShort()
     QCOMPARE(run.exitCode, 3); // reported, not killed by the limit's signal
     QCOMPARE(run.out, query ? QString() : summary(1, 3));
     QVERIFY2(run.err.contains(QDir::toNativeSeparators(picture)), qPrintable(run.err));
-    // The reason is the system's own.
-    QVERIFY2(run.err.contains(QString::fromLocal8Bit(std::strerror(EFBIG))), qPrintable(run.err));
+    // The system's reason, in Chinese as the window gives it, whatever the system's language.
+    QVERIFY2(run.err.contains(u"：文件太大"_qs), qPrintable(run.err));
     QVERIFY(fileBytes(picture) == earlier);
     QCOMPARE(everythingUnder(m_out), QStringList{u"0308001.jpg"_qs}); // no temporary file
 }

@@ -87,6 +87,7 @@ private slots:
     void init() { QVERIFY(makeSandbox()); }
     void durableOrder_data();
     void durableOrder();
+    void shortWritesContinued();
 };
 
 void TestRealCalls::durableOrder_data()
@@ -143,6 +144,40 @@ void TestRealCalls::durableOrder()
         const QString fault = orderFault(calls, canonical);
         QVERIFY2(fault.isEmpty(), qPrintable(fault + u"\n"_qs + describe(calls)));
     }
+}
+
+void TestRealCalls::shortWritesContinued()
+{
+    // Every write to a temporary takes 1,000 bytes at most: each picture is the rest written on
+    // from where the last write ended, the same bytes as when every write takes the whole.
+    QStringList lines;
+    for (qsizetype i = 0; i < Accounts.size(); ++i)
+        lines.append(velmora::test::recordLine(int(i) + 1, Accounts[i]));
+    QVERIFY(velmora::test::writeRecords(m_records, lines));
+    const QString list = path(u"list.txt"_qs);
+    QVERIFY(writeBytes(list, Accounts.join(u"\r\n").toLatin1() + "\r\n"));
+    const QString whole = path(u"whole"_qs);
+    const Run plain =
+        velmora::test::runCli({u"batch"_qs, u"--records"_qs, m_records, u"--out"_qs, whole, list});
+    QCOMPARE(plain.exitCode, 0);
+
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"LD_PRELOAD"_qs, QStringLiteral(VELMORA_RECORD_CALLS));
+    environment.insert(u"VELMORA_SHORT_WRITES"_qs, u"1000"_qs);
+    environment.insert(u"ASAN_OPTIONS"_qs,
+                       environment.value(u"ASAN_OPTIONS"_qs) + u":verify_asan_link_order=0"_qs);
+    process.setProcessEnvironment(environment);
+    velmora::test::startCli(process,
+                            {u"batch"_qs, u"--records"_qs, m_records, u"--out"_qs, m_out, list});
+    QVERIFY2(process.waitForStarted(), qPrintable(process.errorString()));
+    const Run run = velmora::test::finish(process);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+
+    const std::map<QString, QByteArray> expected = velmora::test::fileBytesIn(whole);
+    QCOMPARE(qsizetype(expected.size()), Accounts.size());
+    QVERIFY(expected.begin()->second.size() > 10000); // many writes each
+    QVERIFY(velmora::test::fileBytesIn(m_out) == expected);
 }
 
 QTEST_GUILESS_MAIN(TestRealCalls)

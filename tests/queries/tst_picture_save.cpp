@@ -242,7 +242,7 @@ void TestPictureSave::failedSave()
     QVERIFY2(!result.error.contains(QDir::toNativeSeparators(path)), qPrintable(result.error));
 #ifndef Q_OS_WIN
     if (setup == QLatin1String("read-only"))
-        QVERIFY2(result.error.contains(qt_error_string(EACCES)), qPrintable(result.error));
+        QVERIFY2(result.error.contains(u"权限被拒绝"_qs), qPrintable(result.error));
 #endif
     // Nothing new in the folder: no temporary file, no picture.
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),

@@ -1,6 +1,7 @@
 // The durable group saver: the order of one name's saves, what a failure reports, and what it
 // leaves in the folder.
 #include "storage/group_saver.h"
+#include "storage/system_reason.h"
 #include "tests/support/files.h"
 
 #include <QDir>
@@ -199,7 +200,7 @@ void TestGroupSaver::failureGivesPathAndReason_data()
         Q_UNUSED(error);
         return QString();
 #else
-        return qt_error_string(error);
+        return velmora::systemReason(error);
 #endif
     };
 

@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <map>
+#include <mutex>
 #include <optional>
 
 using namespace velmora;
@@ -112,6 +114,8 @@ private slots:
     void durableOrder();
     void heldFile_data();
     void heldFile();
+    void renamesInAnnouncedOrder();
+    void folderSyncFailure();
     void laterSaveTakesOverHeldOne();
     void lockFileRemovedBeforeItsLock_data();
     void lockFileRemovedBeforeItsLock();
@@ -205,6 +209,68 @@ void TestStoreCalls::durableOrder()
         for (const QString &name : names)
             QVERIFY(QFileInfo(out.filePath(name)).isSymbolicLink());
     }
+}
+
+void TestStoreCalls::renamesInAnnouncedOrder()
+{
+    // Saves of three paths, staged last first, as workers finish, while the saver commits an
+    // earlier group: they form the next group together, which renames them in the order they
+    // were announced.
+    QTemporaryDir tmp;
+    const QDir out(tmp.path());
+    const QStringList names{u"first.jpg"_qs, u"a.jpg"_qs, u"b.jpg"_qs, u"c.jpg"_qs};
+    RecordingCalls calls;
+    {
+        GroupSaver saver(noting(calls), through(calls));
+        calls.closeSyncGate();
+        saver.announce(0, out.filePath(names[0])).stage("first");
+        saver.flush();
+        QTRY_COMPARE(calls.syncsAtGate(), 1); // the first group is being committed
+        std::vector<GroupSaver::Pending> pending;
+        for (qsizetype i = 1; i < names.size(); ++i)
+            pending.push_back(saver.announce(i, out.filePath(names[i])));
+        for (auto save = pending.rbegin(); save != pending.rend(); ++save)
+            save->stage("later");
+        calls.openSyncGate();
+    }
+    QStringList renamed;
+    for (const QString &line : calls.log()) {
+        if (line.startsWith(u"rename "))
+            renamed.append(line.section(u'>', 1));
+    }
+    QCOMPARE(renamed, names);
+}
+
+void TestStoreCalls::folderSyncFailure()
+{
+    // The folder's sync after the renames fails: each save of that folder is reported not
+    // written (its file may be lost in a crash), not the first alone; another folder's are written.
+    QTemporaryDir tmp;
+    const QDir dir(tmp.path());
+    QVERIFY(dir.mkpath(u"failing"_qs) && dir.mkpath(u"fine"_qs));
+    const QString reason = u"the disk said no"_qs;
+    RecordingCalls calls;
+    calls.failFolderSync(u"failing"_qs, reason);
+    std::map<QString, QString> reported; // folder/name -> error
+    std::mutex reportedLock;
+    {
+        GroupSaver saver(
+            [&](const GroupSaver::Result &result) {
+                std::lock_guard lock(reportedLock);
+                reported[QDir(tmp.path()).relativeFilePath(result.path)] = result.error;
+            },
+            through(calls));
+        qsizetype order = 0;
+        for (const QString &name :
+             {u"failing/a.jpg"_qs, u"fine/b.jpg"_qs, u"failing/c.jpg"_qs, u"failing/d.jpg"_qs})
+            saver.announce(order++, dir.filePath(name)).stage("x");
+    }
+    const QString failed = QString::fromUtf16(storage_texts::FolderSyncFailed).arg(reason);
+    const std::map<QString, QString> expected{{u"failing/a.jpg"_qs, failed},
+                                              {u"failing/c.jpg"_qs, failed},
+                                              {u"failing/d.jpg"_qs, failed},
+                                              {u"fine/b.jpg"_qs, QString()}};
+    QCOMPARE(reported, expected);
 }
 
 void TestStoreCalls::heldFile_data()

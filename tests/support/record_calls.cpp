@@ -3,13 +3,16 @@
 // file named by VELMORA_CALL_LOG, with the paths of the files they were made on:
 //   fdatasync PATH | fsync PATH | syncfs PATH | rename FROM TO
 // (a descriptor's path as the system resolves it; rename's as given). With VELMORA_SLOW_SYNC_MS
-// set, every fdatasync first waits that many milliseconds, as a slow disk's does.
+// set, every fdatasync first waits that many milliseconds, as a slow disk's does. With
+// VELMORA_SHORT_WRITES set to N, a write to a run's temporary (".velmora-….tmp") takes N bytes at
+// most, as the system may when a signal comes or the disk is nearly full.
 // Linux only (it names a descriptor's file through /proc/self/fd).
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -53,9 +56,33 @@ template <class Function> Function *next(const char *name)
     return reinterpret_cast<Function *>(dlsym(RTLD_NEXT, name));
 }
 
+// Whether fd is a run's temporary file.
+bool isTemporary(int fd)
+{
+    char link[64], path[4096];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t n = readlink(link, path, sizeof path - 1);
+    if (n < 0)
+        return false;
+    path[n] = '\0';
+    const size_t length = size_t(n);
+    return std::strstr(path, "/.velmora-") != nullptr && length > 4 &&
+           std::strcmp(path + length - 4, ".tmp") == 0;
+}
+
 } // namespace
 
 extern "C" {
+
+ssize_t write(int fd, const void *bytes, size_t count)
+{
+    if (const char *most = std::getenv("VELMORA_SHORT_WRITES")) {
+        const auto limit = size_t(std::atoi(most));
+        if (limit > 0 && count > limit && isTemporary(fd))
+            count = limit;
+    }
+    return next<ssize_t(int, const void *, size_t)>("write")(fd, bytes, count);
+}
 
 int fdatasync(int fd)
 {

@@ -58,6 +58,12 @@ public:
         std::lock_guard lock(m_mutex);
         m_failedSyncs[name] = reason;
     }
+    // The sync of a folder of this name fails with reason.
+    void failFolderSync(const QString &name, const QString &reason)
+    {
+        std::lock_guard lock(m_mutex);
+        m_failedFolderSyncs[name] = reason;
+    }
     // The next times lock files made are removed between their creation and their lock.
     void removeLockFilesBeforeLocking(int times)
     {
@@ -69,6 +75,12 @@ public:
     {
         std::lock_guard lock(m_mutex);
         m_gateOpen = false;
+    }
+    // Data syncs waiting at the closed gate now.
+    qsizetype syncsAtGate() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_atGate;
     }
     void openSyncGate()
     {
@@ -102,7 +114,9 @@ public:
     {
         {
             std::unique_lock lock(m_mutex);
+            ++m_atGate;
             m_gate.wait(lock, [this] { return m_gateOpen; });
+            --m_atGate;
             m_log.append(u"data "_qs + name(path));
             const auto failed = m_failedSyncs.find(m_targets.value(name(path)));
             if (failed != m_failedSyncs.end())
@@ -144,6 +158,12 @@ public:
     QString syncFolder(const QString &folder, bool *flushed) override
     {
         note(u"folder "_qs + name(folder));
+        {
+            std::lock_guard lock(m_mutex);
+            if (const auto failed = m_failedFolderSyncs.find(name(folder));
+                failed != m_failedFolderSyncs.end())
+                return failed->second;
+        }
         return real().syncFolder(folder, flushed);
     }
 
@@ -216,6 +236,8 @@ private:
     std::map<QString, int> m_held;        // name -> refusals left (-1: until released)
     std::map<QString, QString> m_refused; // name -> reason
     std::map<QString, QString> m_failedSyncs;
+    std::map<QString, QString> m_failedFolderSyncs; // by folder name
+    qsizetype m_atGate = 0;
     std::map<Handle, QString> m_lockPaths;
     int m_removeBeforeLock = 0;
 };
