@@ -25,7 +25,7 @@ using Result = EntryOutcome::Result;
 EntryOutcome row(qsizetype number, const QString &entry, Result result, qsizetype lines = 0,
                  qsizetype kept = -1, const QString &path = {}, const QString &reason = {})
 {
-    return {number, entry, result, lines, kept, path, reason};
+    return {number, entry, result, lines, kept, path, reason, {}, {}};
 }
 
 // Every result once, with cells that need quoting or the apostrophe.
