@@ -175,6 +175,16 @@ int main(int argc, char **argv)
                       {floor, "floor_s"},
                       1.25,
                       true});
+    for (const char *perAccount : {"1", "3"}) {
+        const std::string every =
+            "EveryRecordFloor/" + std::string(perAccount) + "/iterations:1/real_time";
+        ratios.push_back({"batch --every-record, " + std::string(perAccount) +
+                              " lines an account / its floor (matching + durable save)",
+                          {every, "ratio"},
+                          {},
+                          1.25,
+                          true});
+    }
     ratios.push_back({"batch, 1 core, a picture / (render + encode + bare write)",
                       {one, "s_per_picture"},
                       {"PictureFloors", "render_encode_write_s"},
