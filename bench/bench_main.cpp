@@ -184,6 +184,12 @@ int main(int argc, char **argv)
                           {},
                           1.25,
                           true});
+        // Shown, not targeted: above 1, the machine's cores, not the disk, bound the run.
+        ratios.push_back({"  its pictures' render + encode on all cores / its floor",
+                          {every, "drawing_s"},
+                          {every, "floor_s"},
+                          0.0,
+                          true});
     }
     ratios.push_back({"batch, 1 core, a picture / (render + encode + bare write)",
                       {one, "s_per_picture"},

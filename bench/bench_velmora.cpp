@@ -549,9 +549,8 @@ const std::vector<QByteArray> &remainingPictures()
 // What the cores allow at the moment: render + encode of the remaining pictures on all cores,
 // nothing saved. Not part of the floor; it shows where a busy machine's cores, not the disk,
 // bound the batch.
-double drawingOfRemaining()
+double drawingOf(const std::vector<RecordFields> &fields)
 {
-    const std::vector<RecordFields> &fields = remaining().fields;
     const QImage templ = templatePicture().convertToFormat(QImage::Format_RGB888);
     const int threads = QThread::idealThreadCount();
     std::atomic<size_t> next{0};
@@ -568,6 +567,11 @@ double drawingOfRemaining()
     for (std::thread &worker : workers)
         worker.join();
     return secondsOf(Clock::now() - start);
+}
+
+double drawingOfRemaining()
+{
+    return drawingOf(remaining().fields);
 }
 
 // The disk's part of the floor: the pictures' bytes written as temporaries from all cores, then
@@ -700,7 +704,7 @@ void BatchFloor(benchmark::State &state)
 
 // The pictures a batch with every record writes on the records and list: each name's last
 // pair's, and for each name that several lines contain one for each of them.
-std::vector<QByteArray> everyRecordPictures(const QString &records, const QString &list)
+Remaining everyRecordPictures(const QString &records, const QString &list)
 {
     const RecordText text = loadRecordFileAt(records).text;
     const QStringList entries = NormalizeAccountList(mapLineEnds(list));
@@ -716,11 +720,11 @@ std::vector<QByteArray> everyRecordPictures(const QString &records, const QStrin
     }
     const QImage templ = templatePicture().convertToFormat(QImage::Format_RGB888);
     JpegEncoder encoder;
-    std::vector<QByteArray> pictures;
+    Remaining pictures;
     const auto add = [&](qsizetype line) {
-        pictures.push_back(
-            encoder.encode(RenderSnapshot(shownFields(recordFieldsOf(text.lines()[line])), templ),
-                           SnapshotQuality));
+        pictures.fields.push_back(shownFields(recordFieldsOf(text.lines()[line])));
+        pictures.pictures.push_back(
+            encoder.encode(RenderSnapshot(pictures.fields.back(), templ), SnapshotQuality));
     };
     for (const QList<qsizetype> &lines : std::as_const(linesOf)) {
         add(lines.last());
@@ -734,8 +738,10 @@ std::vector<QByteArray> everyRecordPictures(const QString &records, const QStrin
 
 // The batch with every record (velmora-cli batch --every-record) of 2,000 entries on 32,000
 // lines, each account on range(0) lines, beside its floor: start, load and matching (a list that
-// no line contains) plus the durable save of every picture it writes; and beside the batch
-// without it. Each run in turn, round after round, in a fresh folder; medians, in seconds.
+// no line contains) plus the durable save of every picture it writes; beside the batch without
+// it; and, beside the floor, the render + encode of its pictures on all cores (where they take
+// longer than the disk, a busy machine's cores bound the run). Each run in turn, round after
+// round, in a fresh folder; medians, in seconds.
 void EveryRecordFloor(benchmark::State &state)
 {
     const qsizetype lines = 32000;
@@ -745,8 +751,8 @@ void EveryRecordFloor(benchmark::State &state)
     QString nothing = QStringLiteral("用户编号\r\n");
     for (int i = 0; i < 2000; ++i)
         nothing += QStringLiteral("0308%1\r\n").arg(i, 9, 10, QLatin1Char('0'));
-    const std::vector<QByteArray> pictures = everyRecordPictures(records, list);
-    std::vector<double> every, batch, matching, saving;
+    const Remaining pictures = everyRecordPictures(records, list);
+    std::vector<double> every, batch, matching, saving, drawing;
     for (auto _ : state) {
         for (int r = 0; r < 5; ++r) {
             {
@@ -763,8 +769,9 @@ void EveryRecordFloor(benchmark::State &state)
             }
             {
                 QTemporaryDir dir;
-                saving.push_back(durableSave(pictures, dir.path()));
+                saving.push_back(durableSave(pictures.pictures, dir.path()));
             }
+            drawing.push_back(drawingOf(pictures.fields));
         }
     }
     const double floor = median(matching) + median(saving);
@@ -774,7 +781,8 @@ void EveryRecordFloor(benchmark::State &state)
     state.counters["saving_s"] = median(saving);
     state.counters["floor_s"] = floor;
     state.counters["ratio"] = median(every) / floor;
-    state.counters["pictures"] = double(pictures.size());
+    state.counters["drawing_s"] = median(drawing);
+    state.counters["pictures"] = double(pictures.pictures.size());
 }
 
 // The rows of a report of entries entries: three in four written, with their pictures below the
