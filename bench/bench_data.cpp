@@ -17,7 +17,7 @@ const char16_t *const Streets[] = {u"东湖路", u"青年大街", u"长江西路
 
 } // namespace
 
-QByteArray recordFileBytes(qsizetype lineCount)
+QByteArray recordFileBytes(qsizetype lineCount, qsizetype linesPerAccount)
 {
     std::mt19937 random(42);
     QString text;
@@ -35,7 +35,7 @@ QByteArray recordFileBytes(qsizetype lineCount)
                            "09:%9:22\",\"SendState\":\"发送成功\"}\r\n")
                 .arg(100000 + i)
                 .arg(qulonglong(random() % 100000000), 8, 10, QLatin1Char('0'))
-                .arg(accountOf(i))
+                .arg(accountOf(i / linesPerAccount))
                 .arg(QStringView(Streets[i % 5]))
                 .arg(i % 300 + 1)
                 .arg(amount / 100)
@@ -46,13 +46,13 @@ QByteArray recordFileBytes(qsizetype lineCount)
     return test::encodeCp936(text).value();
 }
 
-QString accountList(qsizetype entryCount, qsizetype lineCount)
+QString accountList(qsizetype entryCount, qsizetype lineCount, qsizetype linesPerAccount)
 {
     std::mt19937 random(7);
     QString list = QStringLiteral("用户编号\r\n");
     for (qsizetype i = 0; i < entryCount; ++i) {
         const bool present = random() % 10 != 0;
-        list += present ? accountOf(qsizetype(random() % quint32(lineCount)))
+        list += present ? accountOf(qsizetype(random() % quint32(lineCount)) / linesPerAccount)
                         : QStringLiteral("0308%1999")
                               .arg(qulonglong(random() % 1000), 3, 10, QLatin1Char('0'));
         list += u"\r\n";

@@ -175,6 +175,22 @@ int main(int argc, char **argv)
                       {floor, "floor_s"},
                       1.25,
                       true});
+    for (const char *perAccount : {"1", "3"}) {
+        const std::string every =
+            "EveryRecordFloor/" + std::string(perAccount) + "/iterations:1/real_time";
+        ratios.push_back({"batch --every-record, " + std::string(perAccount) +
+                              " lines an account / its floor (matching + durable save)",
+                          {every, "ratio"},
+                          {},
+                          1.25,
+                          true});
+        // Shown, not targeted: above 1, the machine's cores, not the disk, bound the run.
+        ratios.push_back({"  its pictures' render + encode on all cores / its floor",
+                          {every, "drawing_s"},
+                          {every, "floor_s"},
+                          0.0,
+                          true});
+    }
     ratios.push_back({"batch, 1 core, a picture / (render + encode + bare write)",
                       {one, "s_per_picture"},
                       {"PictureFloors", "render_encode_write_s"},

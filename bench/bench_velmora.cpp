@@ -4,6 +4,7 @@
 #include "queries/account_list.h"
 #include "queries/batch_matcher.h"
 #include "queries/batch_report.h"
+#include "queries/every_record.h"
 #include "queries/picture_save.h"
 #include "queries/queries.h"
 #include "queries/report_workbook.h"
@@ -48,14 +49,15 @@ namespace {
 using namespace velmora;
 
 // A record file of the benchmark's size, written once into a temporary folder.
-QString recordFile(qsizetype lines)
+QString recordFile(qsizetype lines, qsizetype linesPerAccount = 1)
 {
     static QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("records-%1.txt").arg(lines));
+    const QString path =
+        dir.filePath(QStringLiteral("records-%1-%2.txt").arg(lines).arg(linesPerAccount));
     if (!QFile::exists(path)) {
         QFile file(path);
         file.open(QIODevice::WriteOnly);
-        file.write(bench::recordFileBytes(lines));
+        file.write(bench::recordFileBytes(lines, linesPerAccount));
     }
     return path;
 }
@@ -483,11 +485,11 @@ private:
     std::thread m_thread;
 };
 
-// One batch on all cores as velmora-cli runs it: the record file loaded, the batch, and, when a
-// report's name is given, the report saved under it (a workbook or a CSV, by its suffix). dir is
-// a fresh folder.
+// One batch on all cores as velmora-cli runs it: the record file loaded, the batch, with
+// everyRecord its numbered pictures (--every-record), and, when a report's name is given, the
+// report saved under it (a workbook or a CSV, by its suffix). dir is a fresh folder.
 Timeline timedBatch(const QString &records, const QString &list, const QString &dir,
-                    const QString &report = {})
+                    const QString &report = {}, bool everyRecord = false)
 {
     const auto start = Clock::now();
     PlacementWatch watch(dir, start);
@@ -495,7 +497,9 @@ Timeline timedBatch(const QString &records, const QString &list, const QString &
     const LoadResult loaded = loadRecordFileAt(records);
     timeline.loaded = secondsOf(Clock::now() - start);
     TimelineHost host(list, dir, start);
-    const QueryOutcome outcome = Command1_Click(host, loaded.text, templatePicture());
+    QueryOutcome outcome = Command1_Click(host, loaded.text, templatePicture());
+    if (everyRecord)
+        exportEveryRecord(host, loaded.text, templatePicture(), outcome.entries);
     timeline.batchDone = secondsOf(Clock::now() - start);
     if (!report.isEmpty())
         benchmark::DoNotOptimize(saveReport(QDir(dir).filePath(report), outcome.entries));
@@ -545,9 +549,8 @@ const std::vector<QByteArray> &remainingPictures()
 // What the cores allow at the moment: render + encode of the remaining pictures on all cores,
 // nothing saved. Not part of the floor; it shows where a busy machine's cores, not the disk,
 // bound the batch.
-double drawingOfRemaining()
+double drawingOf(const std::vector<RecordFields> &fields)
 {
-    const std::vector<RecordFields> &fields = remaining().fields;
     const QImage templ = templatePicture().convertToFormat(QImage::Format_RGB888);
     const int threads = QThread::idealThreadCount();
     std::atomic<size_t> next{0};
@@ -566,11 +569,15 @@ double drawingOfRemaining()
     return secondsOf(Clock::now() - start);
 }
 
-// The disk's part of the floor: the remaining pictures' bytes written as temporaries from all
-// cores, then synced in parallel, renamed into place, and the folder synced once.
-double durableSaveOfRemaining(const QString &dir)
+double drawingOfRemaining()
 {
-    const std::vector<QByteArray> &pictures = remainingPictures();
+    return drawingOf(remaining().fields);
+}
+
+// The disk's part of the floor: the pictures' bytes written as temporaries from all cores, then
+// synced in parallel, renamed into place, and the folder synced once.
+double durableSave(const std::vector<QByteArray> &pictures, const QString &dir)
+{
     const int threads = std::max(QThread::idealThreadCount(), 16);
     const auto temporary = [&](size_t i) {
         return QDir(dir).filePath(QStringLiteral(".%1.tmp").arg(i));
@@ -608,6 +615,11 @@ double durableSaveOfRemaining(const QString &dir)
     close(folder);
 #endif
     return secondsOf(Clock::now() - start);
+}
+
+double durableSaveOfRemaining(const QString &dir)
+{
+    return durableSave(remainingPictures(), dir);
 }
 
 double median(std::vector<double> values)
@@ -688,6 +700,89 @@ void BatchFloor(benchmark::State &state)
     state.counters["t_first_placed_s"] = step(&Timeline::firstPlaced);
     state.counters["t_scan_ends_s"] = step(&Timeline::scanEnd);
     state.counters["t_last_placed_s"] = step(&Timeline::lastPlaced);
+}
+
+// The pictures a batch with every record writes on the records and list: each name's last
+// pair's, and for each name that several lines contain one for each of them.
+Remaining everyRecordPictures(const QString &records, const QString &list)
+{
+    const RecordText text = loadRecordFileAt(records).text;
+    const QStringList entries = NormalizeAccountList(mapLineEnds(list));
+    const QList<MatchPair> pairs = matchPairs(text.lines(), entries);
+    QHash<QString, QList<qsizetype>> linesOf; // by name: its first entry's lines
+    QHash<QString, qsizetype> firstEntry;
+    for (const MatchPair &pair : pairs) {
+        const QString &name = entries[pair.entry];
+        if (!firstEntry.contains(name))
+            firstEntry.insert(name, pair.entry);
+        if (firstEntry.value(name) == pair.entry)
+            linesOf[name].append(pair.line);
+    }
+    const QImage templ = templatePicture().convertToFormat(QImage::Format_RGB888);
+    JpegEncoder encoder;
+    Remaining pictures;
+    const auto add = [&](qsizetype line) {
+        pictures.fields.push_back(shownFields(recordFieldsOf(text.lines()[line])));
+        pictures.pictures.push_back(
+            encoder.encode(RenderSnapshot(pictures.fields.back(), templ), SnapshotQuality));
+    };
+    for (const QList<qsizetype> &lines : std::as_const(linesOf)) {
+        add(lines.last());
+        if (lines.size() > 1) {
+            for (const qsizetype line : lines)
+                add(line);
+        }
+    }
+    return pictures;
+}
+
+// The batch with every record (velmora-cli batch --every-record) of 2,000 entries on 32,000
+// lines, each account on range(0) lines, beside its floor: start, load and matching (a list that
+// no line contains) plus the durable save of every picture it writes; beside the batch without
+// it; and, beside the floor, the render + encode of its pictures on all cores (where they take
+// longer than the disk, a busy machine's cores bound the run). Each run in turn, round after
+// round, in a fresh folder; medians, in seconds.
+void EveryRecordFloor(benchmark::State &state)
+{
+    const qsizetype lines = 32000;
+    const qsizetype perAccount = state.range(0);
+    const QString records = recordFile(lines, perAccount);
+    const QString list = bench::accountList(2000, lines, perAccount);
+    QString nothing = QStringLiteral("用户编号\r\n");
+    for (int i = 0; i < 2000; ++i)
+        nothing += QStringLiteral("0308%1\r\n").arg(i, 9, 10, QLatin1Char('0'));
+    const Remaining pictures = everyRecordPictures(records, list);
+    std::vector<double> every, batch, matching, saving, drawing;
+    for (auto _ : state) {
+        for (int r = 0; r < 5; ++r) {
+            {
+                QTemporaryDir dir;
+                every.push_back(timedBatch(records, list, dir.path(), {}, true).done);
+            }
+            {
+                QTemporaryDir dir;
+                batch.push_back(timedBatch(records, list, dir.path()).done);
+            }
+            {
+                QTemporaryDir dir;
+                matching.push_back(timedBatch(records, nothing, dir.path()).done);
+            }
+            {
+                QTemporaryDir dir;
+                saving.push_back(durableSave(pictures.pictures, dir.path()));
+            }
+            drawing.push_back(drawingOf(pictures.fields));
+        }
+    }
+    const double floor = median(matching) + median(saving);
+    state.counters["every_s"] = median(every);
+    state.counters["batch_s"] = median(batch);
+    state.counters["matching_s"] = median(matching);
+    state.counters["saving_s"] = median(saving);
+    state.counters["floor_s"] = floor;
+    state.counters["ratio"] = median(every) / floor;
+    state.counters["drawing_s"] = median(drawing);
+    state.counters["pictures"] = double(pictures.pictures.size());
 }
 
 // The rows of a report of entries entries: three in four written, with their pictures below the
@@ -841,6 +936,7 @@ BENCHMARK(ParallelBareSave)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BatchFloor)->Arg(7)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(EveryRecordFloor)->Arg(1)->Arg(3)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(Batch)
     ->Arg(1)
     ->Arg(2)

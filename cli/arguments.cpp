@@ -60,6 +60,12 @@ Arguments parseArguments(const QStringList &args)
         }
         const qsizetype eq = arg.indexOf(u'=');
         const QString name = eq < 0 ? arg : arg.first(eq);
+        if (name == u"--every-record" && parsed.command == Arguments::Command::Batch) {
+            if (eq >= 0)
+                return failed(text(cli_texts::OptionTakesNoValue).arg(name));
+            parsed.everyRecord = true;
+            continue;
+        }
         const bool batchOption =
             name == u"--jobs" || name == u"--report" || name == u"--column" || name == u"--sheet";
         if (name != u"--records" && name != u"--out" &&

@@ -19,7 +19,8 @@ struct Arguments
     QString column;  // batch: --column, the account column by header or number; empty: none
     QString sheet;   // batch: --sheet, an .xlsx's sheet by name; empty: the first
     QString report;  // batch: --report, the file the report is written to; empty: none
-    QString error;   // set when the line is not a valid use; the message for the user
+    bool everyRecord = false; // batch: --every-record, the numbered pictures too
+    QString error;            // set when the line is not a valid use; the message for the user
 };
 
 // Parses the arguments after the program's name. Options may stand before or after the

@@ -6,6 +6,7 @@
 #include "cli/texts.h"
 #include "lists/list_file.h"
 #include "queries/batch_report.h"
+#include "queries/every_record.h"
 #include "queries/queries.h"
 #include "queries/texts.h"
 #include "records/record_fields.h"
@@ -260,6 +261,23 @@ int run(const cli::Arguments &args)
         BatchOptions options;
         options.jobs = args.jobs;
         outcome = Command1_Click(host, loaded.text, templ, options);
+        const bool ranThrough = outcome.status == QueryOutcome::Status::Written ||
+                                outcome.status == QueryOutcome::Status::NotWritten;
+        if (args.everyRecord && ranThrough) {
+            host.endProgress();
+            const QueryOutcome numbered =
+                exportEveryRecord(host, loaded.text, templ, outcome.entries, options);
+            if (numbered.status == QueryOutcome::Status::ThreadsFailed) {
+                outcome.status = numbered.status;
+                outcome.error = numbered.error;
+            } else if (numbered.notWritten > 0) {
+                // Its pictures come after the batch's: a failure of the batch stays the first.
+                if (outcome.notWritten == 0)
+                    outcome.firstFailure = numbered.firstFailure;
+                outcome.notWritten += numbered.notWritten;
+                outcome.status = QueryOutcome::Status::NotWritten;
+            }
+        }
     }
     host.endProgress();
 
@@ -294,15 +312,20 @@ int run(const cli::Arguments &args)
 
     const bool allWritten = outcome.status == QueryOutcome::Status::Written;
     if (query) {
-        if (allWritten)
+        if (allWritten) {
             printOut(outcome.lastPath);
-        else
+            if (outcome.records > 1)
+                printError(text(cli_texts::QueryMoreRecords).arg(outcome.records));
+        } else {
             printError(pictureFailureText(outcome.firstFailure));
+        }
     } else {
         // The summary goes to standard output; the counts of the list's entries and what was not
         // saved to standard error.
         printOut(outcome.summary);
         printError(countsText(countEntries(outcome.entries)));
+        if (const QString numbered = everyRecordCountsText(outcome.entries); !numbered.isEmpty())
+            printError(numbered);
         if (outcome.notWritten > 0)
             printError(batchNotWrittenText(outcome));
         if (const int interrupted = cli::interruptionStatus(); interrupted != 0)

@@ -23,6 +23,7 @@ inline constexpr char16_t UnknownOption[] = u"未知选项“%1”。";
 inline constexpr char16_t OptionWithoutValue[] = u"选项 %1 缺少参数。";
 inline constexpr char16_t JobsNotANumber[] = u"--jobs 须为 1 到 %2 之间的整数，而不是“%1”。";
 inline constexpr char16_t OptionValueEmpty[] = u"选项 %1 的参数为空。";
+inline constexpr char16_t OptionTakesNoValue[] = u"选项 %1 不带参数。";
 inline constexpr char16_t QueryWithoutText[] = u"query 缺少查询文本。";
 inline constexpr char16_t QueryTextsExtra[] = u"query 只接受一个查询文本，多余的参数：“%1”。";
 inline constexpr char16_t BatchListsExtra[] = u"batch 只接受一个列表文件，多余的参数：“%1”。";
@@ -36,7 +37,7 @@ inline constexpr char16_t Help[] =
     u"用法：\n"
     u"  velmora-cli query [--records 文件] [--out 文件夹] 查询文本\n"
     u"  velmora-cli batch [--records 文件] [--out 文件夹] [--jobs N] [--report 文件]\n"
-    u"                    [--column 列] [--sheet 工作表] [列表文件]\n"
+    u"                    [--column 列] [--sheet 工作表] [--every-record] [列表文件]\n"
     u"  velmora-cli --version\n"
     u"\n"
     u"query  查找第一条包含查询文本的记录，以该记录的用户编号命名保存截图，并输出图片路径。\n"
@@ -53,10 +54,14 @@ inline constexpr char16_t Help[] =
     u"  --jobs N         batch 使用的线程数，1 到 %1（处理器核数的 4 倍），默认为核数\n"
     u"  --report 文件    batch 结束后把每个用户编号的结果写成报告：文件名以 .xlsx 结尾时\n"
     u"                   写成工作簿（用电子表格打开，户号保留开头的 0，截图可点开），\n"
-    u"                   以 .csv 结尾时写成 CSV（给其他程序读取）\n"
+    u"                   以 .csv 结尾时写成 CSV（给其他程序读取）；有编号截图时，工作簿\n"
+    u"                   另有工作表“多条记录”，CSV 在空行之后另有同样的一段\n"
     u"  --column 列      把列表当作表格（逗号或制表符分隔），取表头为该文字的列，\n"
     u"                   或第几列（从 1 数起）\n"
     u"  --sheet 工作表   .xlsx 中要读的工作表，默认为第一个\n"
+    u"  --every-record   有多条记录的户号另存每一条的截图：户号-1.jpg 至 户号-n.jpg，\n"
+    u"                   按记录文件中的顺序；-1 与 query 所得的截图相同，-n 与 户号.jpg\n"
+    u"                   （最后一条记录）相同；户号.jpg 照常保存\n"
     u"  --version        显示版本\n"
     u"  -h, --help       显示本帮助\n"
     u"\n"
@@ -91,6 +96,9 @@ inline constexpr char16_t NotFound[] = u"没有找到包含“%1”的记录（�
 inline constexpr char16_t BatchInterrupted[] =
     u"已中断：共找到%1条，已保存%2张截图；其余未导出，也未写报告。";
 inline constexpr char16_t QueryInterrupted[] = u"已中断：未保存截图。";
+// The query's picture shows the first of several records: how many.
+inline constexpr char16_t QueryMoreRecords[] =
+    u"共有 %1 条记录包含查询文本，截图为第 1 条；用 batch --every-record 可输出每一条。";
 
 // Which opening test refused the command.
 inline constexpr char16_t RecordsEmpty[] = u"记录为空";

@@ -57,11 +57,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     using velmora::EntryOutcome;
     const QString text = velmora::fuzz::utf16Of(data, size);
     // The text as an entry whose picture was written (a link is made of its path) and as the
-    // reason of one that was not.
+    // reason of one that was not; the same for two numbered pictures.
+    const QList<velmora::RecordPicture> numbered{{1, 0, u"/r/"_qs + text + u"-1.jpg"_qs, true, {}},
+                                                 {2, 4, u"/s/x-2.jpg"_qs, false, text}};
     const QList<EntryOutcome> rows{
-        {1, text, EntryOutcome::Result::Written, 1, 0, u"/r/"_qs + text + u".jpg"_qs, {}},
-        {2, text, EntryOutcome::Result::NotWritten, 1, 0, u"/s/x.jpg"_qs, text},
-        {3, text, EntryOutcome::Result::NoRecord, 0, -1, {}, {}}};
+        {1,
+         text,
+         EntryOutcome::Result::Written,
+         2,
+         4,
+         u"/r/"_qs + text + u".jpg"_qs,
+         {},
+         {0, 4},
+         numbered},
+        {2, text, EntryOutcome::Result::NotWritten, 1, 0, u"/s/x.jpg"_qs, text, {}, {}},
+        {3, text, EntryOutcome::Result::NoRecord, 0, -1, {}, {}, {}, {}}};
     const velmora::WorkbookBytes workbook =
         velmora::reportWorkbook(rows, u"/r"_qs, QDateTime::fromSecsSinceEpoch(0));
     VELMORA_FUZZ_CHECK(workbook.error.isEmpty());

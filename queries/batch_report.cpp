@@ -126,6 +126,31 @@ QByteArray reportCsv(const QList<EntryOutcome> &rows)
         if (chunk.size() >= Chunk)
             flush();
     }
+    // The numbered pictures, when there are any, after a blank line under a header of their own.
+    bool headed = false;
+    for (const EntryOutcome &row : rows) {
+        for (const RecordPicture &picture : row.pictures) {
+            if (!headed) {
+                chunk += u"\r\n"_qs + text(query_texts::EveryRecordHeader) + u"\r\n"_qs;
+                headed = true;
+            }
+            appendCount(chunk, row.lineNumber);
+            chunk += u',';
+            appendCell(chunk, row.entry);
+            chunk += u',';
+            appendCount(chunk, picture.number);
+            chunk += u',';
+            appendCount(chunk, picture.line);
+            chunk += u',';
+            appendCell(chunk, picture.path);
+            chunk += u',';
+            if (!picture.written)
+                appendCell(chunk, picture.reason);
+            chunk += u"\r\n"_qs;
+            if (chunk.size() >= Chunk)
+                flush();
+        }
+    }
     flush();
     return csv;
 }

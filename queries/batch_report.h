@@ -25,6 +25,9 @@ std::optional<ReportFormat> reportFormatOf(const QString &path);
 // The report as a spreadsheet opens it: CSV in UTF-8 with a byte-order mark, CR LF after every
 // row, cells quoted where RFC 4180 asks; a cell that a spreadsheet would take for a formula (it
 // begins with = + - @, a tab or a CR) gets a leading apostrophe. The header row comes first.
+// When rows hold numbered pictures (exportEveryRecord()), a blank line follows the report's rows,
+// then a second section under its own header: 行号, 户号 (the entry's), 第几条, 记录行 (the line
+// the picture shows), 截图 (its path) and 说明 (why it was not written), a row per picture.
 QByteArray reportCsv(const QList<EntryOutcome> &rows);
 
 // The report's default file name, a workbook, for a batch that ended at time.

@@ -2,6 +2,8 @@
 
 #include "queries/texts.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 
 namespace velmora {
@@ -111,6 +113,51 @@ QString detailsText(const QList<EntryOutcome> &rows)
                                    .arg(number, row.entry,
                                         text(query_texts::SaveFailed).arg(row.path, row.reason)));
         }
+    }
+    return lines.join(u'\n');
+}
+
+QString everyRecordCountsText(const QList<EntryOutcome> &rows)
+{
+    qsizetype accounts = 0, written = 0, notWritten = 0;
+    for (const EntryOutcome &row : rows) {
+        if (row.pictures.isEmpty())
+            continue;
+        ++accounts;
+        for (const RecordPicture &picture : row.pictures)
+            ++(picture.written ? written : notWritten);
+    }
+    if (accounts == 0)
+        return {};
+    QString counts = text(query_texts::EveryRecordCounts).arg(accounts).arg(written);
+    if (notWritten > 0)
+        counts += text(query_texts::EveryRecordNotWritten).arg(notWritten);
+    return counts;
+}
+
+QString everyRecordDetailsText(const QList<EntryOutcome> &rows)
+{
+    QStringList lines, failed;
+    const auto fileName = [](const RecordPicture &picture) {
+        return QFileInfo(QDir::fromNativeSeparators(picture.path)).fileName();
+    };
+    for (const EntryOutcome &row : rows) {
+        if (row.pictures.isEmpty())
+            continue;
+        lines.append(text(query_texts::EveryRecordAccount)
+                         .arg(row.entry, fileName(row.pictures.front()),
+                              fileName(row.pictures.back()), QString::number(row.pictures.size())));
+        for (const RecordPicture &picture : row.pictures) {
+            if (!picture.written)
+                failed.append(text(query_texts::SaveFailed).arg(picture.path, picture.reason));
+        }
+    }
+    if (lines.isEmpty())
+        return {};
+    lines.prepend(text(query_texts::EveryRecordHeading));
+    if (!failed.isEmpty()) {
+        lines.append(text(query_texts::DetailsHeading).arg(text(query_texts::ResultNotWritten)));
+        lines += failed;
     }
     return lines.join(u'\n');
 }

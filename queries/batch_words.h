@@ -36,6 +36,14 @@ QString countsText(const BatchCounts &counts);
 // heading for each; empty when there are none.
 QString detailsText(const QList<EntryOutcome> &rows);
 
+// One line for the numbered pictures of rows (exportEveryRecord()): how many accounts have them,
+// how many were written and how many not; empty when there are none.
+QString everyRecordCountsText(const QList<EntryOutcome> &rows);
+
+// The numbered pictures under a heading: for each account its first and last picture's names and
+// how many, then each picture not written with its path and reason; empty when there are none.
+QString everyRecordDetailsText(const QList<EntryOutcome> &rows);
+
 // The entries with no record, in list order, each followed by CR LF, as a spreadsheet takes a
 // pasted column; empty when there are none.
 QString noRecordEntriesText(const QList<EntryOutcome> &rows);

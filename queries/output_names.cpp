@@ -50,6 +50,11 @@ QString refusedNameReason(QStringView name)
     return {};
 }
 
+QString numberedName(QStringView name, qsizetype number)
+{
+    return name.toString() + u'-' + QString::number(number);
+}
+
 QString picturePath(const QString &dir, QStringView name)
 {
     QString fileName = name.toString();

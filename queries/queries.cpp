@@ -127,6 +127,12 @@ QList<EntryOutcome> entryOutcomes(const QStringList &entries, const QList<MatchP
                                   const QMap<qsizetype, PictureFailure> &failures)
 {
     using Result = EntryOutcome::Result;
+    // The lines of each entry that more than one line contains.
+    QList<QList<qsizetype>> linesOf(entries.size());
+    for (const MatchPair &pair : pairs) {
+        if (plan.linesOf[pair.entry] > 1)
+            linesOf[pair.entry].append(pair.line);
+    }
     QList<EntryOutcome> rows;
     rows.reserve(entries.size());
     for (qsizetype e = 0; e < entries.size(); ++e) {
@@ -144,6 +150,7 @@ QList<EntryOutcome> entryOutcomes(const QStringList &entries, const QList<MatchP
             row.result = Result::NoRecord;
         } else {
             row.lines = plan.linesOf[e];
+            row.recordLines = std::move(linesOf[e]);
             row.keptLine = pairs[last].line;
             row.path = QDir::toNativeSeparators(picturePath(dir, entry));
             const auto failed = failures.constFind(last);
@@ -240,6 +247,15 @@ QueryOutcome Command4_Click(QueryHost &host, const RecordText &records, const QI
     const QImage canvas = RenderSnapshot(recordFieldsOf(line), templ);
     host.showCanvas(canvas);
     outcome.found = 1;
+    // The lines past the match that the batch would find too; the window paints meanwhile.
+    outcome.records = whileIdle(
+        [&] {
+            qsizetype count = 1;
+            for (qsizetype i = matched + 1; i <= highest; ++i)
+                count += !lines[i].isEmpty() && lines[i].contains(search) ? 1 : 0;
+            return count;
+        },
+        [&host] { host.refreshWhileWaiting(); });
 
     // The line is drawn whatever its account number; a picture is saved only under a real name.
     PictureFailure failure;

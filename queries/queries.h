@@ -27,6 +27,17 @@ struct PictureFailure
     QString reason;      // why, for the user, without the path; empty for NoAccountNumber
 };
 
+// One of the numbered pictures of an account with several records: <entry>-<number>.jpg shows the
+// number-th record line that contains the entry (exportEveryRecord(), every_record.h).
+struct RecordPicture
+{
+    qsizetype number = 0; // from 1, in line order
+    qsizetype line = -1;  // the record line it shows (its index)
+    QString path;         // native separators
+    bool written = false;
+    QString reason; // not written: why, for the user, without the path
+};
+
 // What became of one entry of the batch's list (an empty entry has none).
 struct EntryOutcome
 {
@@ -45,6 +56,13 @@ struct EntryOutcome
     qsizetype keptLine = -1; // the index of the line its picture shows (the last); -1 for none
     QString path;            // its picture's path (native separators); empty for no record
     QString reason;          // NotWritten: why, for the user, without the path
+    // With more than one record: the index of every line that contains it, in line order (its
+    // lines); empty otherwise.
+    QList<qsizetype> recordLines;
+    // Its numbered pictures, once they were asked for (exportEveryRecord()): one per record line,
+    // on the first row of each name; empty before, and for an entry that stands twice in the list
+    // on its later rows.
+    QList<RecordPicture> pictures;
 };
 
 // What a command did, as data: each host words it its own way (the window in message boxes,
@@ -73,7 +91,10 @@ struct QueryOutcome
 
     Status status = Status::Refused;
     Refusal refusal = Refusal::None;
-    qsizetype found = 0;         // batch: pairs exported; query: 1 after a match
+    qsizetype found = 0; // batch: pairs exported; query: 1 after a match
+    // Query after a match: how many non-empty lines hold the search text, the one drawn (the
+    // first) included; the batch's numbered pictures would show each of them.
+    qsizetype records = 0;
     qsizetype notWritten = 0;    // pictures not written; a batch tries one per name, its last pair
     qsizetype written = 0;       // pictures written (a stopped batch's too)
     PictureFailure firstFailure; // the first picture not written, in pair order

@@ -30,6 +30,9 @@ QString text(const char16_t *utf16)
 
 constexpr int Columns = 7;
 enum Column { LineNumber, Entry, Result, Explanation, Lines, KeptLine, Picture };
+// The columns of the numbered pictures' sheet.
+constexpr int RecordColumns = 6;
+enum RecordColumn { RecordListLine, RecordEntry, RecordNumber, RecordLine, RecordPath, RecordWhy };
 
 // A cell holds at most this many characters; a longer text is cut to it.
 constexpr qsizetype MaxCellText = 32767;
@@ -205,12 +208,15 @@ QByteArray widthText(double width)
 struct Sheet
 {
     QString name;
-    bool report = true;              // else a sheet of the entries with no record
-    qsizetype from = 0, to = 0;      // rows [from, to) of the report, or of the no-record list
+    bool report = true;         // else a sheet of the entries with no record
+    bool records = false;       // with report false: a sheet of the numbered pictures
+    qsizetype from = 0, to = 0; // rows [from, to) of the report, the no-record list or pictures
     std::vector<qsizetype> linkRows; // the sheet's row (from 1) of each link, in order
     std::vector<QByteArray> links;   // their targets
 
-    qsizetype rowCount() const { return (report ? 1 : 0) + to - from; }
+    // A table: a header row, frozen, and links.
+    bool headed() const { return report || records; }
+    qsizetype rowCount() const { return (headed() ? 1 : 0) + to - from; }
     qsizetype slices() const { return (to - from + SliceRows - 1) / SliceRows; }
 };
 
@@ -225,6 +231,11 @@ struct Plan
     std::vector<qsizetype> noRecord; // the rows with no record, in order
     std::vector<qint32> linkOf;      // per row: its link's index in its sheet, or -1
     std::vector<Sheet> sheets;
+    // The numbered pictures, in list order: (row, index in its pictures).
+    std::vector<std::pair<qsizetype, qsizetype>> pictures;
+    std::vector<qint32> pictureLinkOf; // per picture: its link's index in its sheet, or -1
+    QStringList recordHeader;
+    std::array<double, RecordColumns> recordWidths{};
 };
 
 void cell(XmlBuffer &xml, char column, qsizetype row, Style style)
@@ -313,11 +324,35 @@ void noRecordRowsXml(const Plan &plan, qsizetype from, qsizetype to, qsizetype f
     }
 }
 
+// The numbered pictures [from, to), the first on the sheet's row first.
+void recordRowsXml(const Plan &plan, qsizetype from, qsizetype to, qsizetype first, QByteArray &out)
+{
+    out.reserve((to - from) * 240);
+    XmlBuffer xml(out);
+    for (qsizetype i = from; i < to; ++i) {
+        const auto [rowIndex, k] = plan.pictures[size_t(i)];
+        const EntryOutcome &row = plan.rows[rowIndex];
+        const RecordPicture &picture = row.pictures[k];
+        const qsizetype r = first + (i - from);
+        xml.raw("<row r=\"");
+        xml.number(r);
+        xml.raw("\">");
+        numberCell(xml, 'A', r, row.lineNumber);
+        textCell(xml, 'B', r, TextCell, row.entry);
+        numberCell(xml, 'C', r, picture.number);
+        numberCell(xml, 'D', r, picture.line);
+        textCell(xml, 'E', r, plan.pictureLinkOf[size_t(i)] >= 0 ? Link : Plain, picture.path);
+        if (!picture.written && !picture.reason.isEmpty())
+            textCell(xml, 'F', r, TextCell, picture.reason);
+        xml.raw("</row>");
+    }
+}
+
 QByteArray dimension(const Sheet &sheet)
 {
     const qsizetype rows = sheet.rowCount();
-    const QByteArray last = sheet.report ? "G" : "A";
-    if (rows <= 1 && !sheet.report)
+    const QByteArray last = sheet.report ? "G" : sheet.records ? "F" : "A";
+    if (rows <= 1 && !sheet.headed())
         return "A1";
     return "A1:" + last + QByteArray::number(std::max<qsizetype>(rows, 1));
 }
@@ -339,7 +374,7 @@ void sheetHead(const Plan &plan, const Sheet &sheet, bool selected, QByteArray &
     xml.raw("\"/><sheetViews><sheetView ");
     if (selected)
         xml.raw("tabSelected=\"1\" ");
-    if (sheet.report) {
+    if (sheet.headed()) {
         // The header row frozen.
         xml.raw(
             "workbookViewId=\"0\"><pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" "
@@ -348,23 +383,29 @@ void sheetHead(const Plan &plan, const Sheet &sheet, bool selected, QByteArray &
         xml.raw("workbookViewId=\"0\"/></sheetViews>");
     }
     xml.raw("<sheetFormatPr defaultRowHeight=\"15\"/><cols>");
-    const qsizetype columns = sheet.report ? Columns : 1;
+    const qsizetype columns = sheet.report ? Columns : sheet.records ? RecordColumns : 1;
     for (qsizetype c = 0; c < columns; ++c) {
         xml.raw("<col min=\"");
         xml.number(c + 1);
         xml.raw("\" max=\"");
         xml.number(c + 1);
         xml.raw("\" width=\"");
-        xml.raw(widthText(sheet.report ? plan.widths[size_t(c)] : plan.noRecordWidth));
-        if (!sheet.report || c == Entry || c == Explanation)
+        xml.raw(widthText(sheet.report    ? plan.widths[size_t(c)]
+                          : sheet.records ? plan.recordWidths[size_t(c)]
+                                          : plan.noRecordWidth));
+        const bool text = sheet.report    ? c == Entry || c == Explanation
+                          : sheet.records ? c == RecordEntry || c == RecordWhy
+                                          : true;
+        if (text)
             xml.raw("\" style=\"2");
         xml.raw("\" customWidth=\"1\"/>");
     }
     xml.raw("</cols><sheetData>");
-    if (sheet.report) {
+    if (sheet.headed()) {
+        const QStringList &header = sheet.report ? plan.header : plan.recordHeader;
         xml.raw("<row r=\"1\">");
-        for (qsizetype c = 0; c < Columns; ++c)
-            textCell(xml, char('A' + c), 1, Bold, plan.header[c]);
+        for (qsizetype c = 0; c < header.size(); ++c)
+            textCell(xml, char('A' + c), 1, Bold, header[c]);
         xml.raw("</row>");
     }
 }
@@ -378,10 +419,12 @@ void sheetTail(const Sheet &sheet, QByteArray &out)
         xml.raw("<autoFilter ref=\"");
         xml.raw(dimension(sheet));
         xml.raw("\"/>");
+    }
+    if (sheet.headed()) {
         if (!sheet.linkRows.empty()) {
             xml.raw("<hyperlinks>");
             for (size_t k = 0; k < sheet.linkRows.size(); ++k) {
-                xml.raw("<hyperlink ref=\"G");
+                xml.raw(sheet.report ? "<hyperlink ref=\"G" : "<hyperlink ref=\"E");
                 xml.number(sheet.linkRows[k]);
                 xml.raw("\" r:id=\"rId");
                 xml.number(qint64(k) + 1);
@@ -389,6 +432,8 @@ void sheetTail(const Sheet &sheet, QByteArray &out)
             }
             xml.raw("</hyperlinks>");
         }
+    }
+    if (sheet.report) {
         // Printed as it is seen: the grid, one page wide, landscape (the header on every page
         // is the workbook's Print_Titles).
         xml.raw("<printOptions gridLines=\"1\"/>");
@@ -526,16 +571,16 @@ void makePlan(Plan &plan, const QString &folder, int threads)
     // A link for each written picture, as many as a sheet takes; one too long stays text, and
     // the next picture takes its place. The links due are found on all threads, and any more
     // that a link too long calls for one by one after them.
+    // pathOf(i) is the path of the sheet's item i to link, or nullptr; linkOf takes each item's
+    // link.
     const PictureLinks pictureLinks(folder);
-    plan.linkOf.assign(size_t(rows.size()), -1);
-    for (Sheet &sheet : plan.sheets) {
+    const auto linkSheet = [&](Sheet &sheet, const auto &pathOf, std::vector<qint32> &linkOf) {
         std::vector<qsizetype> due;
         qsizetype next = sheet.from;
         const auto gather = [&](qsizetype wanted) {
             due.clear();
             for (; next < sheet.to && qsizetype(due.size()) < wanted; ++next) {
-                const EntryOutcome &row = rows[next];
-                if (row.result == EntryOutcome::Result::Written && !row.path.isEmpty())
+                if (pathOf(next))
                     due.push_back(next);
             }
         };
@@ -546,7 +591,7 @@ void makePlan(Plan &plan, const QString &folder, int threads)
                 try {
                     for (size_t i = size_t(k) * 256; i < std::min(due.size(), size_t(k + 1) * 256);
                          ++i)
-                        found[i] = linkTarget(pictureLinks.link(rows[due[i]].path));
+                        found[i] = linkTarget(pictureLinks.link(*pathOf(due[i])));
                 } catch (const std::bad_alloc &) {
                     outOfMemory = true;
                 }
@@ -556,13 +601,25 @@ void makePlan(Plan &plan, const QString &folder, int threads)
             for (size_t i = 0; i < due.size(); ++i) {
                 if (found[i].size() > MaxLinkLength)
                     continue;
-                plan.linkOf[size_t(due[i])] = qint32(sheet.links.size());
+                linkOf[size_t(due[i])] = qint32(sheet.links.size());
                 sheet.links.push_back(std::move(found[i]));
                 sheet.linkRows.push_back(due[i] - sheet.from + 2);
             }
             if (qsizetype(sheet.links.size()) == MaxSheetLinks)
                 break;
         }
+    };
+    plan.linkOf.assign(size_t(rows.size()), -1);
+    for (Sheet &sheet : plan.sheets) {
+        linkSheet(
+            sheet,
+            [&rows](qsizetype i) {
+                const EntryOutcome &row = rows[i];
+                const bool linked =
+                    row.result == EntryOutcome::Result::Written && !row.path.isEmpty();
+                return linked ? &row.path : nullptr;
+            },
+            plan.linkOf);
     }
 
     // The entries with no record, with no header: a column ready to paste back.
@@ -577,6 +634,53 @@ void makePlan(Plan &plan, const QString &folder, int threads)
         sheet.to = std::min(count, from + MaxSheetRows);
         plan.sheets.push_back(std::move(sheet));
     }
+
+    // The numbered pictures, when there are any, in list order: a table as the report's.
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        for (qsizetype k = 0; k < rows[i].pictures.size(); ++k)
+            plan.pictures.emplace_back(i, k);
+    }
+    if (plan.pictures.empty())
+        return;
+    plan.recordHeader = text(query_texts::EveryRecordHeader).split(u',');
+    std::array<qsizetype, RecordColumns> recordWidths{};
+    for (int c = 0; c < RecordColumns; ++c)
+        recordWidths[size_t(c)] = displayWidth(plan.recordHeader[c]);
+    const auto widen = [&](int column, qsizetype width) {
+        recordWidths[size_t(column)] = std::max(recordWidths[size_t(column)], width);
+    };
+    for (const auto &[i, k] : plan.pictures) {
+        const RecordPicture &picture = rows[i].pictures[k];
+        widen(RecordListLine, digits(rows[i].lineNumber));
+        widen(RecordEntry, displayWidth(rows[i].entry));
+        widen(RecordNumber, digits(picture.number));
+        widen(RecordLine, digits(picture.line));
+        widen(RecordPath, displayWidth(picture.path));
+        if (!picture.written)
+            widen(RecordWhy, displayWidth(picture.reason));
+    }
+    for (int c = 0; c < RecordColumns; ++c)
+        plan.recordWidths[size_t(c)] = columnWidth(recordWidths[size_t(c)]);
+    plan.pictureLinkOf.assign(plan.pictures.size(), -1);
+    const QString recordsName = text(query_texts::EveryRecordSheet);
+    const qsizetype pictures = qsizetype(plan.pictures.size());
+    for (qsizetype from = 0, number = 1; from < pictures; from += MaxSheetRows - 1, ++number) {
+        Sheet sheet;
+        sheet.report = false;
+        sheet.records = true;
+        sheet.name = number == 1 ? recordsName : u"%1 (%2)"_qs.arg(recordsName).arg(number);
+        sheet.from = from;
+        sheet.to = std::min(pictures, from + MaxSheetRows - 1);
+        linkSheet(
+            sheet,
+            [&plan](qsizetype i) {
+                const auto [row, k] = plan.pictures[size_t(i)];
+                const RecordPicture &picture = plan.rows[row].pictures[k];
+                return picture.written ? &picture.path : nullptr;
+            },
+            plan.pictureLinkOf);
+        plan.sheets.push_back(std::move(sheet));
+    }
 }
 
 } // namespace
@@ -585,7 +689,7 @@ WorkbookBytes reportWorkbook(const QList<EntryOutcome> &rows, const QString &fol
                              const QDateTime &created)
 {
     try {
-        Plan workbook{rows, {}, {}, {}, 0, {}, {}, {}};
+        Plan workbook{rows, {}, {}, {}, 0, {}, {}, {}, {}, {}, {}, {}};
         // Threads for the work there is: a report of a few rows is made faster on one.
         const int threads = int(std::clamp<qsizetype>(rows.size() / SliceRows + 1, 1,
                                                       std::max(QThread::idealThreadCount(), 1)));
@@ -618,6 +722,8 @@ WorkbookBytes reportWorkbook(const QList<EntryOutcome> &rows, const QString &fol
                                  const qsizetype to = std::min(sheet.to, from + SliceRows);
                                  if (sheet.report)
                                      reportRowsXml(p, from, to, 2 + (from - sheet.from), out);
+                                 else if (sheet.records)
+                                     recordRowsXml(p, from, to, 2 + (from - sheet.from), out);
                                  else
                                      noRecordRowsXml(p, from, to, 1 + (from - sheet.from), out);
                              }});

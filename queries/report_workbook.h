@@ -23,7 +23,10 @@ struct WorkbookBytes
 // path, a hyperlink to it when it was written: relative from folder when the picture lies in or
 // below it, else an absolute file: link. The header row is bold and frozen, an autofilter spans the
 // table, and each column is as wide as its widest cell (a wide character, as in Chinese, counts
-// two). Sheet 未找到记录 holds the entries with no record, one per row, in list order.
+// two). Sheet 未找到记录 holds the entries with no record, one per row, in list order. When rows
+// hold numbered pictures (exportEveryRecord()), sheet 多条记录 follows: 行号, 户号, 第几条, 记录行,
+// 截图 (a link when written) and 说明 (why not), one row per picture in list order, its header
+// bold and frozen, each column as wide as its widest cell.
 //
 // A text cell holds at most 32,767 characters: a longer text is cut to 32,766 and an ellipsis. A
 // character XML cannot hold (a control character other than tab and line feed, U+FFFE, U+FFFF)

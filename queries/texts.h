@@ -59,12 +59,25 @@ inline constexpr char16_t DetailsHeading[] = u"%1：";
 inline constexpr char16_t DetailsEntry[] = u"第 %1 行：%2";
 inline constexpr char16_t DetailsEntryWhy[] = u"第 %1 行：%2（%3）";
 
+// The numbered pictures of the accounts with several records (exportEveryRecord()): how many
+// accounts, how many pictures written, then how many not written when there are any.
+inline constexpr char16_t EveryRecordCounts[] = u"多条记录的户号 %1 个，已另存编号截图 %2 张";
+inline constexpr char16_t EveryRecordNotWritten[] = u"，%1 张未保存";
+// The details: a heading, then a line per account (the entry, its first and last picture's
+// names, how many) and one per picture not written (SaveFailed's words).
+inline constexpr char16_t EveryRecordHeading[] =
+    u"多条记录的截图（按记录文件中的顺序；-1 即查询所得，最后一张与 户号.jpg 相同）：";
+inline constexpr char16_t EveryRecordAccount[] = u"%1：%2 至 %3，共 %4 张";
+
 // The report's header row and its default name (%1 the date, %2 the time).
 inline constexpr char16_t ReportHeader[] = u"行号,户号,结果,说明,记录数,截图记录行,截图";
 inline constexpr char16_t ReportName[] = u"批量导出报告-%1-%2.xlsx";
 // The workbook's sheets and title.
 inline constexpr char16_t ReportSheet[] = u"报告";
 inline constexpr char16_t NoRecordSheet[] = u"未找到记录";
+// The numbered pictures' sheet, and its header row (the CSV's second section's too).
+inline constexpr char16_t EveryRecordSheet[] = u"多条记录";
+inline constexpr char16_t EveryRecordHeader[] = u"行号,户号,第几条,记录行,截图,说明";
 inline constexpr char16_t WorkbookTitle[] = u"批量导出报告";
 // Why the workbook could not be made: the reason.
 inline constexpr char16_t WorkbookFailed[] = u"无法生成工作簿：%1";

@@ -3,6 +3,7 @@
 #include "assets/assets.h"
 #include "queries/account_list.h"
 #include "queries/batch_report.h"
+#include "queries/every_record.h"
 #include "queries/queries.h"
 #include "queries/texts.h"
 #include "queries/while_idle.h"
@@ -430,8 +431,10 @@ void Form1::showMessage(const QString &text)
     box.exec();
 }
 
-void Form1::showBatchMessage(const QString &text, const QList<EntryOutcome> &entries)
+void Form1::showBatchMessage(const QString &text, const QList<EntryOutcome> &batchEntries)
 {
+    // The numbered pictures join the rows once written, for the report saved after them.
+    QList<EntryOutcome> entries = batchEntries;
     QMessageBox box(QMessageBox::NoIcon, QString::fromUtf16(ui_texts::MessageTitle), text,
                     QMessageBox::Ok, this);
     box.button(QMessageBox::Ok)->setIcon(QIcon());
@@ -450,6 +453,10 @@ void Form1::showBatchMessage(const QString &text, const QList<EntryOutcome> &ent
     if (!noRecord.isEmpty()) {
         addWorkButton(ui_texts::CopyNoRecord,
                       [&noRecord] { QGuiApplication::clipboard()->setText(noRecord); });
+    }
+    if (hasSeveralRecords(entries)) {
+        addWorkButton(ui_texts::ExportEveryRecord,
+                      [this, &entries, &box] { exportEveryRecordFrom(entries, box); });
     }
     if (!entries.isEmpty())
         addWorkButton(ui_texts::SaveReport, [this, &entries, &box] { saveReportAs(entries, box); });
@@ -480,6 +487,32 @@ void Form1::saveReportAs(const QList<EntryOutcome> &entries, QWidget &box)
     box.setEnabled(true);
     if (!failed.isEmpty())
         showMessage(failed);
+}
+
+void Form1::exportEveryRecordFrom(QList<EntryOutcome> &entries, QMessageBox &box)
+{
+    // A disabled box loses its focus; it goes back to the button pressed.
+    const QPointer<QWidget> focused = box.focusWidget();
+    box.setEnabled(false);
+    const QString title = windowTitle();
+    // Its progress is shown as the batch's was: the first line's title at once.
+    m_titlePace.reset();
+    m_linesUnclocked = LinesPerClockReading;
+    const QueryOutcome outcome = exportEveryRecord(*this, m_records, m_template, entries);
+    applyCanvas();
+    setTitle(title);
+    box.setEnabled(true);
+    if (focused)
+        focused->setFocus();
+    if (outcome.status == QueryOutcome::Status::ThreadsFailed) {
+        showMessage(QString::fromUtf16(query_texts::ThreadsFailed).arg(outcome.error));
+        return;
+    }
+    box.setInformativeText(countsText(countEntries(entries)) + u'\n' +
+                           everyRecordCountsText(entries));
+    QStringList details{detailsText(entries), everyRecordDetailsText(entries)};
+    details.removeAll(QString());
+    box.setDetailedText(details.join(u"\n\n"_qs));
 }
 
 void Form1::showCanvas(const QImage &canvas)

@@ -14,6 +14,7 @@
 #include <optional>
 
 class QLabel;
+class QMessageBox;
 class QPushButton;
 
 namespace velmora {
@@ -103,14 +104,19 @@ private:
     void showMessage(const QString &text);
     // The message a batch run to its end shows: text, its counts below, the accounts with no
     // record and those not saved as details, and beside OK the buttons that copy the accounts
-    // with no record and save the report, each only when it has something to give. Either button
-    // does its work and leaves the message open, in place; only OK (Esc, the close button)
-    // closes it.
+    // with no record, write the numbered pictures of those with several records and save the
+    // report, each only when it has something to give. Each button does its work and leaves the
+    // message open, in place; only OK (Esc, the close button) closes it.
     void showBatchMessage(const QString &text, const QList<EntryOutcome> &entries);
     // Asks where the report goes (in the pictures' folder by default) and saves it there, off the
     // window's thread, box (the message it is asked from) taking no clicks meanwhile; a failed
     // save is told. Nothing is written when the user cancels.
     void saveReportAs(const QList<EntryOutcome> &entries, QWidget &box);
+    // Writes the numbered pictures of the accounts of entries with several records
+    // (exportEveryRecord()) with the batch's progress, box taking no clicks meanwhile, the title
+    // back to the batch's at the end; entries then hold them, and box's counts and details say
+    // what was written.
+    void exportEveryRecordFrom(QList<EntryOutcome> &entries, QMessageBox &box);
     // When the paint interval has passed since the last time, at now: puts the latest canvas in
     // place and handles every pending event, a close request included (input to this window is
     // dropped by eventFilter() meanwhile).

@@ -37,6 +37,8 @@ inline constexpr char16_t DropUnreadable[] = u"用户编号列表无法读取：
 // The batch's message box: its two buttons beside OK, and the report's save dialog.
 inline constexpr char16_t CopyNoRecord[] = u"复制未找到的户号";
 inline constexpr char16_t SaveReport[] = u"保存报告…";
+// Beside them when some accounts have several records: writes <account>-1.jpg … -n.jpg.
+inline constexpr char16_t ExportEveryRecord[] = u"导出多条记录的全部截图";
 inline constexpr char16_t SaveReportTitle[] = u"保存报告";
 // The report's two types, the workbook first.
 inline constexpr char16_t ReportFilterXlsx[] = u"Excel 工作簿 (*.xlsx)";

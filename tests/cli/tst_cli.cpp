@@ -70,6 +70,7 @@ private slots:
     void report_data();
     void report();
     void reportOfTheExamples();
+    void everyRecordOfTheExamples();
     void reportPathsAbsoluteWithRelativeOut();
     void missingOutputFolderIsMade_data();
     void missingOutputFolderIsMade();
@@ -112,6 +113,10 @@ void TestCli::usageErrors_data()
     QTest::newRow("list options given to query")
         << QStringList{u"query"_qs, u"--column"_qs, u"1"_qs, u"0308"_qs};
     QTest::newRow("empty column") << QStringList{u"batch"_qs, u"--column="_qs};
+    QTest::newRow("every record given a value")
+        << QStringList{u"batch"_qs, u"--every-record=yes"_qs};
+    QTest::newRow("every record given to query")
+        << QStringList{u"query"_qs, u"--every-record"_qs, u"0308"_qs};
 }
 
 void TestCli::usageErrors()
@@ -544,6 +549,80 @@ void TestCli::reportOfTheExamples()
         u"10,03082922,已导出,,2,40"_qs,
     };
     QCOMPARE(read, expected);
+}
+
+// The demo records and list with every record: for each account with several records, every
+// numbered picture in line order, the first the query's picture and the last the batch's, byte
+// for byte; the report's second section lists them.
+void TestCli::everyRecordOfTheExamples()
+{
+    const QDir examples(QStringLiteral(VELMORA_EXAMPLES));
+    if (!examples.exists(u"accounts.txt"_qs) || !velmora::test::haveCsvReader())
+        QSKIP("needs the source tree's examples and python3");
+    const QString records = examples.filePath(u"Velmora.txt"_qs);
+    const Run run =
+        runCli({u"batch"_qs, u"--every-record"_qs, u"--records"_qs, records, u"--out"_qs, m_out,
+                u"--report"_qs, path(u"r.csv"_qs), examples.filePath(u"accounts.txt"_qs)});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, u"执行完成，共找到16条/共61条！\n"_qs);
+    QVERIFY2(run.err.contains(u"多条记录的户号 5 个，已另存编号截图 13 张\n"_qs),
+             qPrintable(run.err));
+
+    // The lines that hold each account, found here in the file's bytes: an ASCII digit is never
+    // part of a code page 936 character.
+    const QList<QByteArray> lines = velmora::test::fileBytes(records).split('\n');
+    const auto linesOf = [&](const QString &account) {
+        QList<qsizetype> found;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (lines[i].contains(account.toLatin1()))
+                found.append(i);
+        }
+        return found;
+    };
+    const QDir out(m_out);
+    const std::optional<QList<QStringList>> report = velmora::test::readCsv(path(u"r.csv"_qs));
+    QVERIFY(report);
+    const qsizetype blank = report->indexOf(QStringList());
+    QVERIFY(blank > 0);
+    QCOMPARE(report->at(blank + 1).join(u','), u"行号,户号,第几条,记录行,截图,说明"_qs);
+    QStringList numbered;
+    for (const QStringList &row : report->mid(1, blank - 1)) {
+        const QString account = row[1];
+        if (row[2] != u"已导出")
+            continue;
+        const QList<qsizetype> held = linesOf(account);
+        QCOMPARE(row[4].toLongLong(), held.size());
+        if (held.size() == 1) { // one record: no numbered picture
+            QVERIFY(!out.exists(account + u"-1.jpg"_qs));
+            continue;
+        }
+        QList<qsizetype> shown;
+        for (const QStringList &picture : report->mid(blank + 2)) {
+            if (picture[1] != account)
+                continue;
+            QCOMPARE(picture[2].toLongLong(), shown.size() + 1);
+            shown.append(picture[3].toLongLong());
+            const QString name = u"%1-%2.jpg"_qs.arg(account).arg(shown.size());
+            QCOMPARE(picture[4], QDir::toNativeSeparators(out.filePath(name)));
+            QVERIFY2(QImage(out.filePath(name)).size() == QSize(873, 343), qPrintable(name));
+            numbered.append(name);
+        }
+        QCOMPARE(shown, held);
+        QVERIFY(!out.exists(u"%1-%2.jpg"_qs.arg(account).arg(held.size() + 1)));
+        const QByteArray last =
+            velmora::test::fileBytes(out.filePath(u"%1-%2.jpg"_qs.arg(account).arg(held.size())));
+        QCOMPARE(last, velmora::test::fileBytes(out.filePath(account + u".jpg"_qs)));
+        const QString queried = path(u"query-"_qs + account);
+        const Run query =
+            runCli({u"query"_qs, u"--records"_qs, records, u"--out"_qs, queried, account});
+        QCOMPARE(query.exitCode, 0);
+        QVERIFY2(query.err.contains(u"共有 %1 条记录包含查询文本"_qs.arg(held.size())),
+                 qPrintable(query.err));
+        QCOMPARE(velmora::test::fileBytes(QDir(queried).filePath(account + u".jpg"_qs)),
+                 velmora::test::fileBytes(out.filePath(account + u"-1.jpg"_qs)));
+    }
+    QCOMPARE(numbered.size(), 13);
+    QCOMPARE(out.entryList({u"*-*.jpg"_qs}).size(), 13);
 }
 
 // The report names each picture by its absolute path, also when --out is relative.

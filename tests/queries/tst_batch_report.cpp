@@ -25,7 +25,7 @@ using Result = EntryOutcome::Result;
 EntryOutcome row(qsizetype number, const QString &entry, Result result, qsizetype lines = 0,
                  qsizetype kept = -1, const QString &path = {}, const QString &reason = {})
 {
-    return {number, entry, result, lines, kept, path, reason};
+    return {number, entry, result, lines, kept, path, reason, {}, {}};
 }
 
 // Every result once, with cells that need quoting or the apostrophe.
@@ -59,6 +59,7 @@ private slots:
     void csvBytes();
     void words();
     void workbookReadBack();
+    void everyRecordReadBack();
     void workbookPastTheSheetsRows();
     void workbookLongCell_data();
     void workbookLongCell();
@@ -270,6 +271,81 @@ void TestBatchReport::workbookReadBack()
         column.append(cellTexts(cells));
     }
     QCOMPARE(column, (QList<QStringList>{{u"03081659"_qs}, {u"+0308005"_qs}, {u"-0308\t6"_qs}}));
+}
+
+// The numbered pictures of two accounts, one of them not written, in both formats: the
+// workbook's sheet 多条记录 and the CSV's second section hold the same rows.
+void TestBatchReport::everyRecordReadBack()
+{
+    if (test::workbookPython().isEmpty())
+        QSKIP("openpyxl (python3-openpyxl) is not installed here");
+    QTemporaryDir tmp;
+    const auto picture = [&](const QString &name) {
+        return QDir::toNativeSeparators(tmp.filePath(name + u".jpg"_qs));
+    };
+    QList<EntryOutcome> rows{
+        row(1, u"0308001"_qs, Result::Written, 2, 9, picture(u"0308001"_qs)),
+        row(2, u"0308999"_qs, Result::NoRecord),
+        row(3, u"0308002"_qs, Result::Written, 3, 7, picture(u"0308002"_qs)),
+    };
+    rows[0].pictures = {{1, 4, picture(u"0308001-1"_qs), true, {}},
+                        {2, 9, picture(u"0308001-2"_qs), true, {}}};
+    rows[2].pictures = {{1, 2, picture(u"0308002-1"_qs), true, {}},
+                        {2, 5, picture(u"0308002-2"_qs), false, u"=拒绝访问。"_qs},
+                        {3, 7, picture(u"0308002-3"_qs), true, {}}};
+    const QList<QStringList> expected{
+        {u"行号"_qs, u"户号"_qs, u"第几条"_qs, u"记录行"_qs, u"截图"_qs, u"说明"_qs},
+        {u"1"_qs, u"0308001"_qs, u"1"_qs, u"4"_qs, picture(u"0308001-1"_qs), {}},
+        {u"1"_qs, u"0308001"_qs, u"2"_qs, u"9"_qs, picture(u"0308001-2"_qs), {}},
+        {u"3"_qs, u"0308002"_qs, u"1"_qs, u"2"_qs, picture(u"0308002-1"_qs), {}},
+        {u"3"_qs, u"0308002"_qs, u"2"_qs, u"5"_qs, picture(u"0308002-2"_qs), u"=拒绝访问。"_qs},
+        {u"3"_qs, u"0308002"_qs, u"3"_qs, u"7"_qs, picture(u"0308002-3"_qs), {}},
+    };
+
+    const QString workbook = tmp.filePath(u"r.xlsx"_qs);
+    QCOMPARE(saveReport(workbook, rows), QString());
+    const std::optional<test::Workbook> book = test::readWorkbook(workbook);
+    QVERIFY(book);
+    QCOMPARE(book->sheets.size(), 3);
+    const test::WorkbookSheet &sheet = book->sheets[2];
+    QCOMPARE(sheet.title, u"多条记录"_qs);
+    QCOMPARE(sheet.frozen, u"A2"_qs);
+    QList<QStringList> read;
+    QStringList links;
+    for (const QList<test::WorkbookCell> &cells : sheet.rows) {
+        read.append(cellTexts(cells));
+        while (read.last().size() < expected[0].size())
+            read.last().append(QString());
+        links.append(cells.value(4).link);
+    }
+    QCOMPARE(read, expected);
+    // Each written picture linked beside the report, the one not written left as text.
+    QCOMPARE(links, (QStringList{{},
+                                 u"0308001-1.jpg"_qs,
+                                 u"0308001-2.jpg"_qs,
+                                 u"0308002-1.jpg"_qs,
+                                 {},
+                                 u"0308002-3.jpg"_qs}));
+    for (const test::WorkbookCell &cell : sheet.rows[0])
+        QVERIFY(cell.bold);
+    QCOMPARE(sheet.rows[1][1].type, QChar(u's')); // the account as text, its zero kept
+
+    // The CSV: the report's rows, a blank line, then the same rows as the sheet's.
+    const QString csv = tmp.filePath(u"r.csv"_qs);
+    QCOMPARE(saveReport(csv, rows), QString());
+    const std::optional<QList<QStringList>> table = test::readCsv(csv);
+    QVERIFY(table);
+    QCOMPARE(table->size(), 1 + rows.size() + 1 + expected.size());
+    QCOMPARE(table->at(1 + rows.size()), QStringList());
+    QList<QStringList> escaped = expected; // a formula's look kept as text, as in the report's
+    escaped[4][5] = u"'=拒绝访问。"_qs;
+    QCOMPARE(table->mid(2 + rows.size()), escaped);
+    // No numbered pictures, no second section and no sheet.
+    for (EntryOutcome &each : rows)
+        each.pictures.clear();
+    QCOMPARE(reportCsv(rows).count("\r\n"), 1 + rows.size());
+    QCOMPARE(saveReport(workbook, rows), QString());
+    QCOMPARE(test::readWorkbook(workbook)->sheets.size(), 2);
 }
 
 void TestBatchReport::workbookLongCell_data()

@@ -208,28 +208,33 @@ void TestQueries::queryScan_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<int>("lastIndex"); // the last index whose title is set
     QTest::addColumn<QStringList>("pictures");
+    QTest::addColumn<int>("records"); // the non-empty lines holding the field's text
 
     const QString two = recordLine(2, u"03080002"_qs);
     const QString five = recordLine(5, u"03080005"_qs);
     QTest::newRow("first of two matching lines wins")
         << QStringList{u"x"_qs, QString(), two, u"y"_qs, QString(), five} << u"0308"_qs << 2
-        << QStringList{u"03080002@2"_qs};
+        << QStringList{u"03080002@2"_qs} << 2;
     QTest::newRow("match outside the account field names the file after the line's account")
         << QStringList{recordLine(0, u"0308777"_qs, u"03081234"_qs), u"z"_qs} << u"03081234"_qs << 0
-        << QStringList{u"0308777@0"_qs};
+        << QStringList{u"0308777@0"_qs} << 1;
     QTest::newRow("empty lines counted, the last line scanned")
         << QStringList{QString(), u"abc"_qs, QString(), recordLine(3, u"0308999"_qs)}
-        << u"0308999"_qs << 3 << QStringList{u"0308999@3"_qs};
+        << u"0308999"_qs << 3 << QStringList{u"0308999@3"_qs} << 1;
     QTest::newRow("search text with CR LF matches nothing")
         << QStringList{recordLine(0, u"0308001"_qs), recordLine(1, u"0308001"_qs)}
-        << u"0308001\r\n"_qs << 1 << QStringList();
+        << u"0308001\r\n"_qs << 1 << QStringList() << 0;
     QTest::newRow("case differs") << QStringList{recordLine(0, u"0308AB"_qs), u"x"_qs}
-                                  << u"0308ab"_qs << 1 << QStringList();
-    QTest::newRow("full-width digit differs")
-        << QStringList{recordLine(0, u"03081"_qs), u"x"_qs} << u"0308１"_qs << 1 << QStringList();
+                                  << u"0308ab"_qs << 1 << QStringList() << 0;
+    QTest::newRow("full-width digit differs") << QStringList{recordLine(0, u"03081"_qs), u"x"_qs}
+                                              << u"0308１"_qs << 1 << QStringList() << 0;
     QTest::newRow("name kept exactly, trailing dot included")
         << QStringList{u"x"_qs, recordLine(1, u"0308."_qs)} << u"0308."_qs << 1
-        << QStringList{u"0308.@1"_qs};
+        << QStringList{u"0308.@1"_qs} << 1;
+    QTest::newRow("records past the match counted, the title staying at the match")
+        << QStringList{recordLine(0, u"0308001"_qs), u"0308001"_qs, QString(), u"x0308001"_qs,
+                       u"0308002"_qs}
+        << u"0308001"_qs << 0 << QStringList{u"0308001@0"_qs} << 3;
 }
 
 void TestQueries::queryScan()
@@ -238,11 +243,13 @@ void TestQueries::queryScan()
     QFETCH(QString, field);
     QFETCH(int, lastIndex);
     QFETCH(QStringList, pictures);
+    QFETCH(int, records);
     RecordingHost host;
     host.field = field;
     host.outDir = m_out;
 
     const QueryOutcome outcome = Command4_Click(host, recordsOf(lines), testTemplate());
+    QCOMPARE(outcome.records, records);
 
     QStringList expected{u"height:8950"_qs};
     for (int i = 0; i <= lastIndex; ++i)

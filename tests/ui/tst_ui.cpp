@@ -252,6 +252,7 @@ private slots:
     void pictureNotWritten();
     void batchMessageButtons_data();
     void batchMessageButtons();
+    void everyRecordButton();
     void heldPictureKeepsWindowPainting();
     void unreadableRecordFile();
     void loadingWindow_data();
@@ -933,11 +934,12 @@ void TestUi::batchMessageButtons_data()
     QTest::addColumn<bool>("saved");          // false: the save dialog is cancelled
 
     const QString copy = u"复制未找到的户号"_s;
+    const QString every = u"导出多条记录的全部截图"_s;
     const QString save = u"保存报告…"_s;
     QTest::newRow("heading, no record, a repeated entry that two lines contain")
         << u"用户编号\n03080001\n03080999\n03080001\n1234\n03080777\n"_s << QString()
         << u"执行完成，共找到4条/共4条！"_s << u"列表共 6 项：已导出 2，未找到记录 2，不是户号 2"_s
-        << u"未找到记录：\n第 3 行：03080999\n第 6 行：03080777"_s << QStringList{copy, save}
+        << u"未找到记录：\n第 3 行：03080999\n第 6 行：03080777"_s << QStringList{copy, every, save}
         << u"03080999\r\n03080777\r\n"_s << true;
     QTest::newRow("every account written, the save cancelled")
         << u"03080002\n"_s << QString() << u"执行完成，共找到1条/共4条！"_s
@@ -1018,7 +1020,8 @@ void TestUi::batchMessageButtons()
             const QString label = button->text();
             if (box->buttonRole(button) != QMessageBox::ActionRole)
                 continue;
-            if (label == u"复制未找到的户号"_s || label == u"保存报告…"_s)
+            if (label == u"复制未找到的户号"_s || label == u"导出多条记录的全部截图"_s ||
+                label == u"保存报告…"_s)
                 extra.append(label);
             else
                 detailsButton = label;
@@ -1099,6 +1102,89 @@ void TestUi::batchMessageButtons()
         QVERIFY(rows);
         QCOMPARE(rows->size(), counts.section(u' ', 1, 1).toInt() + 1);
     }
+}
+
+// The numbered pictures from the batch's box: written with the batch's progress, the buttons off
+// meanwhile, the box open all along, its counts and details saying what was written.
+void TestUi::everyRecordButton()
+{
+    // 03080001 on lines 0, 4 and 5; 03080002 on line 1 alone.
+    QVERIFY(writeRecordFile(m_dir->path(), fourLines() << recordLine(4, u"03080001"_s)
+                                                       << recordLine(5, u"03080001"_s)));
+    QVERIFY(openWindow(m_dir->path()));
+    Form1 &form = *m_form;
+    auto *command1 = control<QPushButton>(form, "Command1");
+    auto *command4 = control<QPushButton>(form, "Command4");
+    QGuiApplication::clipboard()->setText(u"03080001\n03080002\n"_s);
+    const QString summary = u"执行完成，共找到4条/共5条！"_s;
+    const QString every = u"导出多条记录的全部截图"_s;
+
+    struct Seen
+    {
+        const QMessageBox *box;
+        QString counts, details;
+        QStringList pictures; // the numbered ones in the folder
+    };
+    QList<Seen> boxes;
+    QList<TitleStep> steps; // once the box is up
+    int closes = 0;
+    const QDir dir(m_dir->path());
+    QTimer driver;
+    connect(&driver, &QTimer::timeout, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        // A box that takes no clicks is at its work.
+        if (!box || !box->isVisible() || !box->isEnabled())
+            return;
+        if (boxes.isEmpty()) {
+            connect(box, &QDialog::finished, this, [&closes] { ++closes; });
+            connect(&form, &QWidget::windowTitleChanged, box, [&](const QString &title) {
+                steps.append({title, command4->isEnabled(), command1->isEnabled()});
+            });
+        }
+        boxes.append({box, box->informativeText(), box->detailedText(),
+                      dir.entryList({u"*-*.jpg"_s}, QDir::Files, QDir::Name)});
+        if (boxes.size() > 1) {
+            box->button(QMessageBox::Ok)->click();
+            return;
+        }
+        for (QAbstractButton *button : box->buttons()) {
+            // Clicked once this tick is over, so that the driver sees the box while it works.
+            if (button->text() == every)
+                QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
+        }
+    });
+    driver.start(10);
+    QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {}, command1->geometry().center());
+    driver.stop();
+
+    QCOMPARE(boxes.size(), 2);
+    QCOMPARE(boxes[1].box, boxes[0].box);
+    QCOMPARE(closes, 1);
+    QCOMPARE(boxes[0].pictures, QStringList());
+    QCOMPARE(boxes[1].pictures,
+             (QStringList{u"03080001-1.jpg"_s, u"03080001-2.jpg"_s, u"03080001-3.jpg"_s}));
+    QCOMPARE(test::fileBytes(dir.filePath(u"03080001-3.jpg"_s)),
+             test::fileBytes(dir.filePath(u"03080001.jpg"_s)));
+    QCOMPARE(boxes[0].counts, u"列表共 2 项：已导出 2"_s);
+    QCOMPARE(boxes[1].counts, u"列表共 2 项：已导出 2\n多条记录的户号 1 个，已另存编号截图 3 张"_s);
+    QVERIFY2(boxes[1].details.contains(u"03080001：03080001-1.jpg 至 03080001-3.jpg，共 3 张"_s),
+             qPrintable(boxes[1].details));
+
+    // The batch's progress, counting the numbered pictures, its buttons off; then its summary.
+    QStringList titles;
+    for (const TitleStep &step : std::as_const(steps))
+        titles.append(step.title);
+    const QString tail = u")正在批量导出截图(未响应是正常现象，请耐心等待..)"_s;
+    QStringList expected;
+    for (const QString &count : {u"0/0"_s, u"1/1"_s, u"1/2"_s, u"1/3"_s, u"1/4"_s, u"2/5"_s})
+        expected.append(count + u"/5"_s + tail);
+    expected.append(summary);
+    const QString fault = test::pacedTitlesFault(titles, expected);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault + u" in: "_s + titles.join(u" | ")));
+    for (qsizetype i = 0; i + 1 < steps.size(); ++i)
+        QVERIFY2(!steps[i].queryEnabled && !steps[i].batchEnabled, qPrintable(steps[i].title));
+    QCOMPARE(form.windowTitle(), summary);
+    QVERIFY(command4->isEnabled() && command1->isEnabled());
 }
 
 void TestUi::unreadableRecordFile()
