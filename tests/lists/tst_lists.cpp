@@ -308,7 +308,7 @@ void TestLists::numberCells_data()
     QTest::newRow("General decimal") << u"0.0308"_qs << u"#0"_qs << u"#0.0308"_qs;
     QTest::newRow("zeros and a decimal point") << u"308"_qs << u"0000.0"_qs << u"#308"_qs;
     QTest::newRow("thousands separators") << u"3080001"_qs << u"#3"_qs << u"#3080001"_qs;
-    QTest::newRow("quoted text before zeros") << u"308"_qs << u"\"No.\"0000"_qs << u"#308"_qs;
+    QTest::newRow("quoted text before zeros") << u"308"_qs << u"\"No.\"0000"_qs << u"No.0308"_qs;
     QTest::newRow("built-in date") << u"46089"_qs << u"#14"_qs << u"2026-03-08"_qs;
     QTest::newRow("custom date with Chinese text")
         << u"46089.5"_qs << u"yyyy\"年\"m\"月\"d\"日\""_qs << u"2026-03-08 12:00:00"_qs;
