@@ -230,40 +230,33 @@ public:
     QString stringItemText()
     {
         QString collected;
-        int depth = 1;        // the item's own depth
-        int textDepth = 0;    // inside a <t> that counts: the depth it opened at
-        int skippedDepth = 0; // inside an element left out: the depth it opened at
-        bool inRun = false;   // inside an <r> of the item
+        int depth = 1;      // the item's own depth
+        int textDepth = 0;  // inside a <t> that counts: the depth it opened at
+        bool inRun = false; // inside an <r> of the item
         bool preserve = false;
         QString run;
         while (depth > 0 && next()) {
             switch (m_xml.tokenType()) {
-            case QXmlStreamReader::StartElement: {
+            case QXmlStreamReader::StartElement:
                 ++depth;
-                if (skippedDepth != 0 || textDepth != 0)
+                if (textDepth != 0)
                     break;
-                const QStringView name = m_xml.name();
-                if (name == u"t" && (depth == 2 || (depth == 3 && inRun))) {
+                if (m_xml.name() == u"t" && (depth == 2 || (depth == 3 && inRun))) {
                     textDepth = depth;
                     preserve = m_xml.attributes().value(u"http://www.w3.org/XML/1998/namespace"_qs,
                                                         u"space"_qs) == u"preserve";
                     run.clear();
-                } else if (name == u"r" && depth == 2) {
-                    inRun = true;
-                } else {
-                    skippedDepth = depth;
+                } else if (depth == 2) {
+                    inRun = m_xml.name() == u"r";
                 }
                 break;
-            }
             case QXmlStreamReader::EndElement:
                 if (depth == textDepth) {
                     textDepth = 0;
                     collected += preserve ? run : trimmedOfXmlBlanks(run);
-                } else if (depth == skippedDepth) {
-                    skippedDepth = 0;
-                } else if (depth == 2) {
-                    inRun = false;
                 }
+                if (depth == 2)
+                    inRun = false;
                 --depth;
                 break;
             case QXmlStreamReader::Characters:
