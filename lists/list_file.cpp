@@ -78,7 +78,7 @@ ListRead readAccountList(const QByteArray &bytes, const QString &fileName,
             read.ok = true;
             return read;
         }
-        scan = [&](const CellSink &sink, QString &) {
+        scan = [&decoded, delimiter](const CellSink &sink, QString &) {
             scanDelimitedText(decoded.text, sink, delimiter);
             return true;
         };
