@@ -301,6 +301,8 @@ NumberFormat builtinNumberFormat(int id)
 NumberFormat numberFormatOfCode(QStringView code)
 {
     NumberFormat format;
+    if (code.trimmed().isEmpty()) // General, whatever id it redefines
+        return format;
     const QList<QStringView> sections = sectionsOf(code);
     if (isDateSection(sections[0])) {
         format.kind = NumberFormat::Kind::Date;

@@ -41,7 +41,8 @@ struct NumberFormat
     QList<NumberSection> sections; // Number: the sections for numbers; empty: General
 };
 
-// The format of a built-in number format id, or of a format code.
+// The format of a built-in number format id, or of a format code (an empty or blank code is
+// General).
 NumberFormat builtinNumberFormat(int id);
 NumberFormat numberFormatOfCode(QStringView code);
 

@@ -611,8 +611,7 @@ bool readSharedStrings(Workbook &book, const QString &path, QString &error)
 }
 
 // The styles: the cell formats' number formats, by style index. Only the style sheet's own
-// <numFmts> define them: those inside <dxfs> belong to conditional formats. A custom format with
-// an empty code is General, whatever id it redefines.
+// <numFmts> define them: those inside <dxfs> belong to conditional formats.
 bool readCellFormats(Workbook &book, const QString &path, QString &error)
 {
     if (path.isEmpty())
@@ -634,10 +633,8 @@ bool readCellFormats(Workbook &book, const QString &path, QString &error)
             sectionName = r.xml().name().toString();
         const QXmlStreamAttributes a = r.xml().attributes();
         if (depth == 3 && sectionName == u"numFmts" && r.isStart(u"numFmt")) {
-            const QStringView code = a.value(QLatin1String("formatCode"));
             customFormats.insert(a.value(QLatin1String("numFmtId")).toInt(),
-                                 code.trimmed().isEmpty() ? NumberFormat{}
-                                                          : numberFormatOfCode(code));
+                                 numberFormatOfCode(a.value(QLatin1String("formatCode"))));
         } else if (depth == 3 && sectionName == u"cellXfs" && r.isStart(u"xf")) {
             cellFormatIds.append(a.value(QLatin1String("numFmtId")).toInt());
         }
