@@ -39,16 +39,6 @@ QString unreadableKind(const QByteArray &bytes, bool workbook)
     return {};
 }
 
-// A .txt whose first line holds a tab is a table, as a spreadsheet's "Unicode text" save
-// writes one; a pasted column has no tab.
-bool isTabSeparated(QStringView text)
-{
-    qsizetype end = 0;
-    while (end < text.size() && text[end] != u'\r' && text[end] != u'\n')
-        ++end;
-    return text.first(end).contains(u'\t');
-}
-
 } // namespace
 
 ListRead readAccountList(const QByteArray &bytes, const QString &fileName,
@@ -79,14 +69,17 @@ ListRead readAccountList(const QByteArray &bytes, const QString &fileName,
     } else {
         decoded = decodeListText(bytes);
         read.encoding = decoded.encoding;
-        read.table = read.table || (suffix == u"txt" && isTabSeparated(decoded.text));
+        // A .txt whose first record holds a tab is a table, as a spreadsheet's "Unicode text"
+        // save writes one; a pasted column has no tab.
+        const QChar delimiter = delimiterOf(decoded.text, suffix);
+        read.table = read.table || (suffix == u"txt" && delimiter == u'\t');
         if (!read.table) {
             read.text = std::move(decoded.text);
             read.ok = true;
             return read;
         }
-        scan = [&](const CellSink &sink, QString &) {
-            scanDelimitedText(decoded.text, sink);
+        scan = [&decoded, delimiter](const CellSink &sink, QString &) {
+            scanDelimitedText(decoded.text, sink, delimiter);
             return true;
         };
     }

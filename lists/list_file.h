@@ -29,10 +29,11 @@ struct ListRead
 
 // Reads an account list from its bytes. fileName (may be empty, for standard input) gives the
 // kind by its suffix: ".xlsx" (or a zip's bytes) is a workbook, ".csv" and ".tsv" are tables, so
-// is a ".txt" whose first line holds a tab (a spreadsheet's "Unicode text"), and
+// is a ".txt" whose first record holds a tab outside quotes (a spreadsheet's "Unicode text"), and
 // so is any text when options.requestedColumn is set; anything else is the pasted text, only
-// decoded. A table without options.requestedColumn takes the column whose header is 用户编号, 户号
-// or 账号, else the first one in which most non-empty cells pass the entry test.
+// decoded. A table's delimiter is delimiterOf() its text and suffix. A table without
+// options.requestedColumn takes the column whose header is 用户编号, 户号 or 账号, else the first
+// one in which most non-empty cells pass the entry test.
 ListRead readAccountList(const QByteArray &bytes, const QString &fileName,
                          const ListOptions &options, const XlsxLimits &limits = {});
 

@@ -11,13 +11,33 @@ namespace velmora {
 
 namespace {
 
-QChar delimiterOf(QStringView text)
+// How often the first record holds c outside quotes. A quote opens a quoted cell only where a
+// cell starts (after any of the delimiters, or a "=" there), as the scanner takes it.
+qsizetype countInFirstRecord(QStringView text, QChar c)
 {
-    qsizetype end = 0;
-    while (end < text.size() && text[end] != u'\r' && text[end] != u'\n')
-        ++end;
-    const QStringView first = text.first(end);
-    return first.count(u'\t') > first.count(u',') ? QChar(u'\t') : QChar(u',');
+    const auto startsCell = [&](qsizetype i) {
+        const auto delimiter = [](QChar d) { return d == u',' || d == u';' || d == u'\t'; };
+        if (i > 0 && text[i - 1] == u'=')
+            --i;
+        return i == 0 || delimiter(text[i - 1]);
+    };
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text[i];
+        if (ch == u'"' && startsCell(i)) {
+            while (++i < text.size()) {
+                if (text[i] == u'"' && !(i + 1 < text.size() && text[i + 1] == u'"'))
+                    break;
+                if (text[i] == u'"')
+                    ++i;
+            }
+        } else if (ch == u'\r' || ch == u'\n') {
+            break;
+        } else if (ch == c) {
+            ++count;
+        }
+    }
+    return count;
 }
 
 // The headers that name the account column, in the reports users export.
@@ -34,9 +54,23 @@ QString text(const char16_t *utf16)
 
 } // namespace
 
-void scanDelimitedText(QStringView text, const CellSink &sink)
+QChar delimiterOf(QStringView text, QStringView suffix)
 {
-    const QChar delimiter = delimiterOf(text);
+    const qsizetype tabs = countInFirstRecord(text, u'\t');
+    if (suffix.compare(u"tsv", Qt::CaseInsensitive) == 0 ||
+        (suffix.compare(u"txt", Qt::CaseInsensitive) == 0 && tabs > 0))
+        return u'\t';
+    const qsizetype commas = countInFirstRecord(text, u',');
+    const qsizetype semicolons = countInFirstRecord(text, u';');
+    if (semicolons > commas || tabs > commas)
+        return semicolons >= tabs ? u';' : u'\t';
+    return u',';
+}
+
+void scanDelimitedText(QStringView text, const CellSink &sink, QChar delimiter)
+{
+    if (delimiter.isNull())
+        delimiter = delimiterOf(text, {});
     const qsizetype n = text.size();
     qsizetype row = 0;
     qsizetype column = 0;
@@ -47,7 +81,8 @@ void scanDelimitedText(QStringView text, const CellSink &sink)
         // ="0308001" is how many exporters keep a number's leading zeros: the text inside.
         if (text[i] == u'=' && i + 1 < n && text[i + 1] == u'"')
             ++i;
-        if (text[i] == u'"') {
+        const bool quoted = text[i] == u'"';
+        if (quoted) {
             ++i;
             while (i < n) {
                 if (text[i] == u'"') {
@@ -67,6 +102,12 @@ void scanDelimitedText(QStringView text, const CellSink &sink)
         while (i < n && text[i] != delimiter && text[i] != u'\r' && text[i] != u'\n')
             ++i;
         cell += text.sliced(from, i - from);
+        // "=""0308001""" is how a CSV writer quotes ="0308001": the text inside too.
+        if (quoted && cell.size() >= 3 && cell.startsWith(u"=\"") && cell.endsWith(u'"')) {
+            cell.chop(1);
+            cell.remove(0, 2);
+            cell.replace(u"\"\""_qs, u"\""_qs);
+        }
         if (!sink(row, column, cell))
             return;
         if (i < n && text[i] == delimiter) {

@@ -18,13 +18,19 @@ inline constexpr qsizetype MaxColumnChars = 32 * 1024 * 1024;
 // reading early.
 using CellSink = std::function<bool(qsizetype row, qsizetype column, QStringView cell)>;
 
-// Reads a delimited text (CSV, TSV, a tab-separated paste) cell by cell. The delimiter is the
-// tab when the first line holds more tabs than commas, else the comma. Quoting follows RFC 4180:
-// a cell that starts with a double quote runs to the next lone double quote, "" inside stands for
-// one, and delimiters and line breaks inside belong to the cell. A cell written ="..." (as
-// exporters keep leading zeros) is the quoted text inside. Rows end at CR LF, LF or CR;
-// the break after the last row opens no row of its own. Empty cells are handed on too.
-void scanDelimitedText(QStringView text, const CellSink &sink);
+// The delimiter of a delimited text by its file's suffix (without the dot; "" for none): the tab
+// for "tsv", and for a "txt" whose first record holds a tab outside quotes (a spreadsheet's
+// "Unicode text"); else the comma, unless the first record holds, outside quotes, more
+// semicolons or tabs than commas: then the more frequent of the two (semicolons on a tie).
+QChar delimiterOf(QStringView text, QStringView suffix);
+
+// Reads a delimited text (CSV, TSV, a tab-separated paste) cell by cell, split at delimiter
+// (QChar(): delimiterOf(text, "")). Quoting follows RFC 4180: a cell that starts with a double
+// quote runs to the next lone double quote, "" inside stands for one, and delimiters and line
+// breaks inside belong to the cell. A cell written ="..." (as exporters keep leading zeros), or
+// quoted as "=""...""", is the text inside. Rows end at CR LF, LF or CR; the break after the
+// last row opens no row of its own. Empty cells are handed on too.
+void scanDelimitedText(QStringView text, const CellSink &sink, QChar delimiter = QChar());
 
 // The column letters Excel shows for a column counted from 0: 0 -> "A", 26 -> "AA".
 QString columnLetters(qsizetype column);

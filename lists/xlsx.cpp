@@ -93,6 +93,17 @@ bool isXmlBlank(QChar c)
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
 }
 
+QStringView trimmedOfXmlBlanks(QStringView s)
+{
+    qsizetype from = 0;
+    qsizetype to = s.size();
+    while (from < to && isXmlBlank(s[from]))
+        ++from;
+    while (to > from && isXmlBlank(s[to - 1]))
+        --to;
+    return s.sliced(from, to - from);
+}
+
 // One XML part of the package, read a chunk at a time into a stream reader, every unpacked byte
 // counted against the budget. A document type declaration is damage: no workbook writer puts
 // one in a part, and its entities are what makes a small part expand without end.
@@ -104,12 +115,13 @@ public:
     {
     }
 
-    // False when the part is missing (present then says so) or cannot be opened.
-    bool open(bool &present)
+    // False when the part is missing (present() then says so) or cannot be opened; openError()
+    // says why.
+    bool open()
     {
         const qsizetype index = m_zip.find(m_path);
-        present = index >= 0;
-        if (!present)
+        m_present = index >= 0;
+        if (!m_present)
             return false;
         // The header's size is only a first check: the reading counts what really comes out.
         if (m_zip.claimedSize(index) > m_budget.limit - m_budget.used) {
@@ -140,6 +152,18 @@ public:
                 drain();
             return token != QXmlStreamReader::Invalid && token != QXmlStreamReader::EndDocument;
         }
+    }
+
+    bool present() const { return m_present; }
+
+    // Why open() failed: the bound on unpacking reached, a part that cannot be unpacked, or none.
+    QString openError() const
+    {
+        if (m_budget.exceeded)
+            return tooLarge();
+        return notXlsx(
+            text(m_present ? list_texts::XlsxPartUnreadable : list_texts::XlsxPartMissing)
+                .arg(m_path));
     }
 
     QXmlStreamReader &xml() { return m_xml; }
@@ -199,46 +223,40 @@ public:
         return collected;
     }
 
-    // A string item (<si>, <is>) as the spreadsheet shows it: the text of its <t> elements,
-    // runs joined, phonetic guides (<rPh>) left out; what stands between elements is markup.
-    // A <t> keeps its blanks at either end only under xml:space="preserve". Escapes decoded.
+    // A string item (<si>, <is>) as the spreadsheet shows it: the text of its own <t> and of its
+    // runs' (<r><t>), joined; phonetic guides (<rPh>), extensions (<extLst>) and any other element
+    // left out, with every <t> inside them; what stands between elements is markup. A <t> keeps
+    // its blanks at either end only under xml:space="preserve". Escapes decoded.
     QString stringItemText()
     {
         QString collected;
-        int depth = 1;
-        int phoneticDepth = 0; // inside <rPh>: the depth it opened at
-        int textDepth = 0;     // inside <t>: the depth it opened at
+        int depth = 1;      // the item's own depth
+        int textDepth = 0;  // inside a <t> that counts: the depth it opened at
+        bool inRun = false; // inside an <r> of the item
         bool preserve = false;
         QString run;
         while (depth > 0 && next()) {
             switch (m_xml.tokenType()) {
             case QXmlStreamReader::StartElement:
                 ++depth;
-                if (phoneticDepth == 0 && m_xml.name() == u"rPh") {
-                    phoneticDepth = depth;
-                } else if (phoneticDepth == 0 && textDepth == 0 && m_xml.name() == u"t") {
+                if (textDepth != 0)
+                    break;
+                if (m_xml.name() == u"t" && (depth == 2 || (depth == 3 && inRun))) {
                     textDepth = depth;
                     preserve = m_xml.attributes().value(u"http://www.w3.org/XML/1998/namespace"_qs,
                                                         u"space"_qs) == u"preserve";
                     run.clear();
+                } else if (depth == 2) {
+                    inRun = m_xml.name() == u"r";
                 }
                 break;
             case QXmlStreamReader::EndElement:
                 if (depth == textDepth) {
                     textDepth = 0;
-                    if (!preserve) {
-                        qsizetype from = 0;
-                        qsizetype to = run.size();
-                        while (from < to && isXmlBlank(run[from]))
-                            ++from;
-                        while (to > from && isXmlBlank(run[to - 1]))
-                            --to;
-                        run = run.sliced(from, to - from);
-                    }
-                    collected += run;
+                    collected += preserve ? run : trimmedOfXmlBlanks(run);
                 }
-                if (depth == phoneticDepth)
-                    phoneticDepth = 0;
+                if (depth == 2)
+                    inRun = false;
                 --depth;
                 break;
             case QXmlStreamReader::Characters:
@@ -335,6 +353,7 @@ private:
     QXmlStreamReader m_xml;
     QByteArray m_tail; // the last bytes fed
     QString m_damage;
+    bool m_present = false;
     bool m_ended = false;
     bool m_readFailed = false;
 };
@@ -409,23 +428,232 @@ struct SharedStrings
 
 struct Relation
 {
+    QString id;
     QString type;
     QString target; // resolved
     bool external = false;
 };
 
-} // namespace
+// A part's relations in the order the part lists them.
+using Relations = QList<Relation>;
 
-struct XlsxSheet::Data
+// The target of the first internal relation of a type ("/styles"), in document order; "" when
+// there is none.
+QString targetOfType(const Relations &relations, QStringView type)
+{
+    for (const Relation &relation : relations) {
+        if (!relation.external && relation.type.endsWith(type))
+            return relation.target;
+    }
+    return {};
+}
+
+// The first relation of an id; null when there is none.
+const Relation *relationOfId(const Relations &relations, const QString &id)
+{
+    const auto found = std::find_if(relations.cbegin(), relations.cend(),
+                                    [&](const Relation &r) { return r.id == id; });
+    return found == relations.cend() ? nullptr : &*found;
+}
+
+// A sheet as the workbook lists it.
+struct SheetEntry
+{
+    QString name;
+    QString relationId;
+};
+
+// What the reading of a workbook keeps: the package, its bound, and what the sheet's cells need
+// from the other parts.
+struct Workbook
 {
     std::unique_ptr<ZipArchive> zip;
     Budget budget;
-    qint64 fixedBytes = 0; // what the parts other than the sheet took
     QString name;
     QString sheetPath;
     SharedStrings sharedStrings;
     QList<NumberFormat> cellFormats; // by the cell's style index
     bool date1904 = false;
+
+    // The number format of a cell's style index: General for none or one beyond the table.
+    const NumberFormat &formatOfStyle(qsizetype style) const
+    {
+        static const NumberFormat general;
+        return style >= 0 && style < cellFormats.size() ? cellFormats[style] : general;
+    }
+};
+
+// Reads one part to its end, handing each token to visit; false with error set when it is
+// missing (and required), cannot be unpacked, or is broken.
+template <typename Visit>
+bool readPart(Workbook &book, const QString &path, bool required, QString &error,
+              const Visit &visit)
+{
+    PartReader reader(*book.zip, path, book.budget);
+    if (!reader.open()) {
+        if (!reader.present() && !required)
+            return true;
+        error = reader.openError();
+        return false;
+    }
+    while (reader.next())
+        visit(reader);
+    error = reader.error();
+    return error.isEmpty();
+}
+
+// Opens the package: a zip whose entries each have a name of their own.
+bool openPackage(Workbook &book, const QByteArray &bytes, const XlsxLimits &limits, QString &error)
+{
+    book.budget.limit = std::min(limits.maxUnpackedBytes, limits.maxRatio * qint64(bytes.size()));
+    book.budget.ratio = limits.maxRatio;
+    book.budget.maxBytes = limits.maxUnpackedBytes;
+    book.zip = ZipArchive::open(bytes);
+    if (!book.zip) {
+        error = notXlsx(text(list_texts::XlsxNotZip));
+        return false;
+    }
+    // Two entries of one name: which of them the workbook means is anybody's guess.
+    if (const QString shared = book.zip->sharedName(); !shared.isEmpty()) {
+        error = notXlsx(text(list_texts::XlsxDuplicateEntry).arg(shared));
+        return false;
+    }
+    return true;
+}
+
+// The relations of a part (source "" for the package's own); a part without relations has none.
+bool readRelations(Workbook &book, const QString &source, Relations &relations, QString &error)
+{
+    const QString folder = folderOf(source);
+    return readPart(book, relationsPathOf(source), false, error, [&](PartReader &r) {
+        if (!r.isStart(u"Relationship"))
+            return;
+        const QXmlStreamAttributes a = r.xml().attributes();
+        relations.append({a.value(QLatin1String("Id")).toString(),
+                          a.value(QLatin1String("Type")).toString(),
+                          resolveTarget(folder, a.value(QLatin1String("Target")).toString()),
+                          a.value(QLatin1String("TargetMode")) == u"External"});
+    });
+}
+
+// The workbook part: its sheets in order, and which calendar its dates count from. Only the
+// main namespace's workbookPr counts: an extension may carry one of its own.
+bool readSheetList(Workbook &book, const QString &path, QList<SheetEntry> &sheets, QString &error)
+{
+    return readPart(book, path, true, error, [&](PartReader &r) {
+        if (!r.inMainNamespace())
+            return;
+        const QXmlStreamAttributes attributes = r.xml().attributes();
+        if (r.isStart(u"workbookPr")) {
+            const QStringView v = attributes.value(QLatin1String("date1904"));
+            book.date1904 = v == u"1" || v == u"true";
+        } else if (r.isStart(u"sheet")) {
+            QString id;
+            for (const QXmlStreamAttribute &a : attributes) {
+                if (a.name() == u"id" && !a.namespaceUri().isEmpty())
+                    id = a.value().toString();
+            }
+            sheets.append({attributes.value(QLatin1String("name")).toString(), id});
+        }
+    });
+}
+
+// The sheet asked for (the first when sheetName is ""): its name and the path of its part.
+bool findSheet(Workbook &book, const QList<SheetEntry> &sheets, const Relations &relations,
+               const QString &sheetName, QString &error)
+{
+    if (sheets.isEmpty()) {
+        error = text(list_texts::NoSheets);
+        return false;
+    }
+    qsizetype chosen = 0;
+    if (!sheetName.isEmpty()) {
+        const auto named = std::find_if(sheets.cbegin(), sheets.cend(),
+                                        [&](const SheetEntry &s) { return s.name == sheetName; });
+        if (named == sheets.cend()) {
+            QStringList names;
+            for (const SheetEntry &sheet : sheets)
+                names.append(sheet.name);
+            error = text(list_texts::SheetMissing).arg(sheetName, names.join(u"、"_qs));
+            return false;
+        }
+        chosen = named - sheets.cbegin();
+    }
+    book.name = sheets[chosen].name;
+    const Relation *relation = relationOfId(relations, sheets[chosen].relationId);
+    if (!relation || relation->external) {
+        error = notXlsx(text(list_texts::XlsxPartMissing).arg(sheets[chosen].relationId));
+        return false;
+    }
+    book.sheetPath = relation->target;
+    return true;
+}
+
+// The shared strings, bounded like the column they may fill.
+bool readSharedStrings(Workbook &book, const QString &path, QString &error)
+{
+    if (path.isEmpty())
+        return true;
+    return readPart(book, path, false, error, [&](PartReader &r) {
+        if (!r.isStart(u"si"))
+            return;
+        const QString item = r.stringItemText();
+        SharedStrings &strings = book.sharedStrings;
+        if (strings.weight() + item.size() + 2 > MaxColumnChars) {
+            r.setDamage(text(list_texts::SharedStringsTooLarge)
+                            .arg(path)
+                            .arg(MaxColumnChars * 2 / (1024 * 1024)));
+            return;
+        }
+        strings.pool += item;
+        strings.ends.push_back(quint32(strings.pool.size()));
+    });
+}
+
+// The styles: the cell formats' number formats, by style index. Only the style sheet's own
+// <numFmts> define them: those inside <dxfs> belong to conditional formats.
+bool readCellFormats(Workbook &book, const QString &path, QString &error)
+{
+    if (path.isEmpty())
+        return true;
+    QHash<int, NumberFormat> customFormats;
+    QList<int> cellFormatIds;
+    int depth = 0;       // the style sheet's own depth is 1
+    QString sectionName; // the style sheet's child being read
+    const bool read = readPart(book, path, false, error, [&](PartReader &r) {
+        if (r.xml().isEndElement()) {
+            if (--depth == 1)
+                sectionName.clear();
+            return;
+        }
+        if (!r.xml().isStartElement())
+            return;
+        ++depth;
+        if (depth == 2)
+            sectionName = r.xml().name().toString();
+        const QXmlStreamAttributes a = r.xml().attributes();
+        if (depth == 3 && sectionName == u"numFmts" && r.isStart(u"numFmt")) {
+            customFormats.insert(a.value(QLatin1String("numFmtId")).toInt(),
+                                 numberFormatOfCode(a.value(QLatin1String("formatCode"))));
+        } else if (depth == 3 && sectionName == u"cellXfs" && r.isStart(u"xf")) {
+            cellFormatIds.append(a.value(QLatin1String("numFmtId")).toInt());
+        }
+    });
+    if (!read)
+        return false;
+    for (const int id : std::as_const(cellFormatIds)) {
+        const auto custom = customFormats.constFind(id);
+        book.cellFormats.append(custom != customFormats.cend() ? *custom : builtinNumberFormat(id));
+    }
+    book.cellFormats.squeeze();
+    return true;
+}
+
+} // namespace
+
+struct XlsxSheet::Data : Workbook
+{
+    qint64 fixedBytes = 0; // what the parts other than the sheet took
 };
 
 XlsxSheet::XlsxSheet(std::unique_ptr<Data> data) : d(std::move(data)) {}
@@ -441,287 +669,139 @@ std::unique_ptr<XlsxSheet> XlsxSheet::open(const QByteArray &bytes, const QStrin
                                            QString &error, const XlsxLimits &limits)
 {
     auto d = std::make_unique<Data>();
-    d->budget.limit = std::min(limits.maxUnpackedBytes, limits.maxRatio * qint64(bytes.size()));
-    d->budget.ratio = limits.maxRatio;
-    d->budget.maxBytes = limits.maxUnpackedBytes;
-    d->zip = ZipArchive::open(bytes);
-    if (!d->zip) {
-        error = notXlsx(text(list_texts::XlsxNotZip));
+    if (!openPackage(*d, bytes, limits, error))
         return nullptr;
-    }
-    // Two entries of one name: which of them the workbook means is anybody's guess.
-    if (const QString shared = d->zip->sharedName(); !shared.isEmpty()) {
-        error = notXlsx(text(list_texts::XlsxDuplicateEntry).arg(shared));
-        return nullptr;
-    }
-
-    // Reads one part to its end, handing each token to visit; false with error set when it is
-    // missing (and required) or broken.
-    const auto readPart = [&](const QString &path, bool required, const auto &visit) {
-        PartReader reader(*d->zip, path, d->budget);
-        bool present = false;
-        if (!reader.open(present)) {
-            if (!present && !required)
-                return true;
-            error = d->budget.exceeded ? reader.tooLarge()
-                    : present          ? notXlsx(text(list_texts::XlsxPartUnreadable).arg(path))
-                                       : notXlsx(text(list_texts::XlsxPartMissing).arg(path));
-            return false;
-        }
-        while (reader.next())
-            visit(reader);
-        error = reader.error();
-        return error.isEmpty();
-    };
-    // The relations of a part, by id; a part without relations has none.
-    const auto readRelations = [&](const QString &source, QHash<QString, Relation> &relations) {
-        const QString folder = folderOf(source);
-        return readPart(relationsPathOf(source), false, [&](PartReader &r) {
-            if (r.isStart(u"Relationship")) {
-                const QXmlStreamAttributes a = r.xml().attributes();
-                relations.insert(
-                    a.value(QLatin1String("Id")).toString(),
-                    {a.value(QLatin1String("Type")).toString(),
-                     resolveTarget(folder, a.value(QLatin1String("Target")).toString()),
-                     a.value(QLatin1String("TargetMode")) == u"External"});
-            }
-        });
-    };
-    const auto targetOfType = [](const QHash<QString, Relation> &relations, QStringView type) {
-        for (const Relation &relation : relations) {
-            if (!relation.external && relation.type.endsWith(type))
-                return relation.target;
-        }
-        return QString();
-    };
-
-    // The package's relations name the workbook.
-    QHash<QString, Relation> packageRelations;
-    if (!readRelations(QString(), packageRelations))
+    // The package's relations name the workbook, the workbook's its sheets and other parts.
+    Relations packageRelations;
+    if (!readRelations(*d, QString(), packageRelations, error))
         return nullptr;
     QString workbookPath = targetOfType(packageRelations, u"/officeDocument");
     if (workbookPath.isEmpty())
         workbookPath = u"xl/workbook.xml"_qs;
-
-    // The workbook: its sheets in order, and which calendar its dates count from. Only the
-    // main namespace's workbookPr counts: an extension may carry one of its own.
-    QList<std::pair<QString, QString>> sheets; // name, relation id
-    if (!readPart(workbookPath, true, [&](PartReader &r) {
-            if (!r.inMainNamespace())
-                return;
-            const QXmlStreamAttributes attributes = r.xml().attributes();
-            if (r.isStart(u"workbookPr")) {
-                const QStringView v = attributes.value(QLatin1String("date1904"));
-                d->date1904 = v == u"1" || v == u"true";
-            } else if (r.isStart(u"sheet")) {
-                QString id;
-                for (const QXmlStreamAttribute &a : attributes) {
-                    if (a.name() == u"id" && !a.namespaceUri().isEmpty())
-                        id = a.value().toString();
-                }
-                sheets.append(std::pair(attributes.value(QLatin1String("name")).toString(), id));
-            }
-        }))
+    QList<SheetEntry> sheets;
+    Relations relations;
+    if (!readSheetList(*d, workbookPath, sheets, error) ||
+        !readRelations(*d, workbookPath, relations, error) ||
+        !findSheet(*d, sheets, relations, sheetName, error) ||
+        !readSharedStrings(*d, targetOfType(relations, u"/sharedStrings"), error) ||
+        !readCellFormats(*d, targetOfType(relations, u"/styles"), error))
         return nullptr;
-
-    QHash<QString, Relation> relations;
-    if (!readRelations(workbookPath, relations))
-        return nullptr;
-
-    if (sheets.isEmpty()) {
-        error = text(list_texts::NoSheets);
-        return nullptr;
-    }
-    qsizetype chosen = 0;
-    if (!sheetName.isEmpty()) {
-        chosen = -1;
-        QStringList names;
-        for (qsizetype i = 0; i < sheets.size(); ++i) {
-            names.append(sheets[i].first);
-            if (sheets[i].first == sheetName && chosen < 0)
-                chosen = i;
-        }
-        if (chosen < 0) {
-            error = text(list_texts::SheetMissing).arg(sheetName, names.join(u"、"_qs));
-            return nullptr;
-        }
-    }
-    d->name = sheets[chosen].first;
-    const auto sheetRelation = relations.constFind(sheets[chosen].second);
-    if (sheetRelation == relations.cend() || sheetRelation->external) {
-        error = notXlsx(text(list_texts::XlsxPartMissing).arg(sheets[chosen].second));
-        return nullptr;
-    }
-    d->sheetPath = sheetRelation->target;
-
-    const QString sharedStringsPath = targetOfType(relations, u"/sharedStrings");
-    const QString stylesPath = targetOfType(relations, u"/styles");
-
-    // The shared strings, bounded like the column they may fill.
-    if (!sharedStringsPath.isEmpty() && !readPart(sharedStringsPath, false, [&](PartReader &r) {
-            if (!r.isStart(u"si"))
-                return;
-            const QString item = r.stringItemText();
-            SharedStrings &strings = d->sharedStrings;
-            if (strings.weight() + item.size() + 2 > MaxColumnChars) {
-                r.setDamage(text(list_texts::SharedStringsTooLarge)
-                                .arg(sharedStringsPath)
-                                .arg(MaxColumnChars * 2 / (1024 * 1024)));
-                return;
-            }
-            strings.pool += item;
-            strings.ends.push_back(quint32(strings.pool.size()));
-        }))
-        return nullptr;
-
-    // Styles: the custom number formats, then each cell format's number format. A custom
-    // format with an empty code is General, whatever id it redefines.
-    QHash<int, NumberFormat> customFormats;
-    bool inCellFormats = false;
-    QList<int> cellFormatIds;
-    if (!stylesPath.isEmpty() && !readPart(stylesPath, false, [&](PartReader &r) {
-            if (r.isStart(u"numFmt")) {
-                const QXmlStreamAttributes a = r.xml().attributes();
-                const QStringView code = a.value(QLatin1String("formatCode"));
-                customFormats.insert(a.value(QLatin1String("numFmtId")).toInt(),
-                                     code.trimmed().isEmpty() ? NumberFormat{}
-                                                              : numberFormatOfCode(code));
-            } else if (r.isStart(u"cellXfs")) {
-                inCellFormats = true;
-            } else if (r.isEnd(u"cellXfs")) {
-                inCellFormats = false;
-            } else if (inCellFormats && r.isStart(u"xf")) {
-                cellFormatIds.append(r.xml().attributes().value(QLatin1String("numFmtId")).toInt());
-            }
-        }))
-        return nullptr;
-    for (const int id : std::as_const(cellFormatIds)) {
-        const auto custom = customFormats.constFind(id);
-        d->cellFormats.append(custom != customFormats.cend() ? *custom : builtinNumberFormat(id));
-    }
-
     d->fixedBytes = d->budget.used;
     return std::unique_ptr<XlsxSheet>(new XlsxSheet(std::move(d)));
 }
 
-bool XlsxSheet::scan(const CellSink &sink, QString &error)
-{
-    d->budget.used = d->fixedBytes;
-    d->budget.exceeded = false;
-    PartReader reader(*d->zip, d->sheetPath, d->budget);
-    bool present = false;
-    if (!reader.open(present)) {
-        error = d->budget.exceeded ? reader.tooLarge()
-                : present          ? notXlsx(text(list_texts::XlsxPartUnreadable).arg(d->sheetPath))
-                                   : notXlsx(text(list_texts::XlsxPartMissing).arg(d->sheetPath));
-        return false;
-    }
-    const QString &path = d->sheetPath;
-    const auto damage = [&](const char16_t *words, const QString &ref) {
-        reader.setDamage(text(words).arg(path, ref));
-    };
+namespace {
 
-    qsizetype row = -1;
-    qsizetype lastColumn = -1; // of the row's last cell
-    while (reader.next()) {
-        if (reader.isStart(u"row")) {
-            const QStringView r = reader.xml().attributes().value(QLatin1String("r"));
-            qsizetype number = row + 2; // a row without a number follows the one before
-            if (!r.isEmpty()) {
-                bool ok = false;
-                number = r.toLongLong(&ok);
-                if (!ok || number < 1) {
-                    damage(list_texts::XlsxRowNumberBad, r.toString());
-                    break;
-                }
-            }
-            if (number > MaxRows) {
-                error = notXlsx(text(list_texts::XlsxRowBeyond).arg(path).arg(number));
-                return false;
-            }
-            if (number - 1 <= row) {
-                damage(list_texts::XlsxRowOutOfOrder, QString::number(number));
-                break;
-            }
-            row = number - 1;
-            lastColumn = -1;
-            continue;
+// A cell's place ("B7") from its column and row counted from 0.
+QString placeOf(qsizetype column, qsizetype row)
+{
+    return columnLetters(column) + QString::number(row + 1);
+}
+
+// What the sheet's cells read as, one <row> and <c> at a time: row and column numbers checked
+// against each other and against Excel's bounds, values as the spreadsheet shows them.
+class SheetCells
+{
+public:
+    SheetCells(const Workbook &book, PartReader &reader) : m_book(book), m_reader(reader) {}
+
+    // At a <row>: false when its number is damage or beyond Excel's last row (fatal() says so).
+    bool startRow()
+    {
+        const QStringView r = m_reader.xml().attributes().value(QLatin1String("r"));
+        qsizetype number = m_row + 2; // a row without a number follows the one before
+        if (!r.isEmpty()) {
+            bool ok = false;
+            number = r.toLongLong(&ok);
+            if (!ok || number < 1)
+                return damage(list_texts::XlsxRowNumberBad, r.toString());
         }
-        if (!reader.isStart(u"c"))
-            continue;
-        if (row < 0) {
-            damage(list_texts::XlsxCellOutsideRow, QString());
-            break;
-        }
-        const QXmlStreamAttributes a = reader.xml().attributes();
-        const QStringView ref = a.value(QLatin1String("r"));
-        qsizetype column = lastColumn + 1;
-        if (!ref.isEmpty()) {
-            qsizetype refRow = 0;
-            if (!parseReference(ref, column, refRow)) {
-                damage(list_texts::XlsxReferenceBad, ref.toString());
-                break;
-            }
-            if (column >= MaxColumns) {
-                error = notXlsx(text(list_texts::XlsxColumnBeyond).arg(path, ref.toString()));
-                return false;
-            }
-            if (refRow != row) {
-                damage(list_texts::XlsxReferenceOtherRow, ref.toString());
-                break;
-            }
-        }
-        if (column >= MaxColumns) {
-            error = notXlsx(text(list_texts::XlsxColumnBeyond)
-                                .arg(path, columnLetters(column) + QString::number(row + 1)));
+        if (number > MaxRows) {
+            m_fatal = notXlsx(text(list_texts::XlsxRowBeyond).arg(path()).arg(number));
             return false;
         }
-        if (column <= lastColumn) {
-            damage(list_texts::XlsxCellOutOfOrder, ref.toString());
-            break;
+        if (number - 1 <= m_row)
+            return damage(list_texts::XlsxRowOutOfOrder, QString::number(number));
+        m_row = number - 1;
+        m_lastColumn = -1;
+        return true;
+    }
+
+    // At a <c>: its place and value, read to its end; false on damage. cell is empty for an
+    // empty cell.
+    bool readCell(qsizetype &row, qsizetype &column, QString &shown, QStringView &cell)
+    {
+        if (m_row < 0)
+            return damage(list_texts::XlsxCellOutsideRow, QString());
+        const QXmlStreamAttributes a = m_reader.xml().attributes();
+        if (!placeCell(a.value(QLatin1String("r")), column))
+            return false;
+        row = m_row;
+        return readValue(a, column, shown, cell);
+    }
+
+    // A reason that ends the reading outright, before the part's own errors.
+    const QString &fatal() const { return m_fatal; }
+
+private:
+    const QString &path() const { return m_book.sheetPath; }
+
+    bool damage(const char16_t *words, const QString &ref)
+    {
+        m_reader.setDamage(text(words).arg(path(), ref));
+        return false;
+    }
+
+    // The cell's column, from its reference or as the one after the row's last cell.
+    bool placeCell(QStringView ref, qsizetype &column)
+    {
+        column = m_lastColumn + 1;
+        qsizetype refRow = m_row;
+        if (!ref.isEmpty() && !parseReference(ref, column, refRow))
+            return damage(list_texts::XlsxReferenceBad, ref.toString());
+        if (column >= MaxColumns) {
+            m_fatal =
+                notXlsx(text(list_texts::XlsxColumnBeyond)
+                            .arg(path(), ref.isEmpty() ? placeOf(column, m_row) : ref.toString()));
+            return false;
         }
-        lastColumn = column;
-        // The cell's place, for a reason only.
-        const auto place = [&] { return columnLetters(column) + QString::number(row + 1); };
+        if (refRow != m_row)
+            return damage(list_texts::XlsxReferenceOtherRow, ref.toString());
+        if (column <= m_lastColumn)
+            return damage(list_texts::XlsxCellOutOfOrder, ref.toString());
+        m_lastColumn = column;
+        return true;
+    }
+
+    // The value of the cell whose attributes are a, as it shows; the reader ends at </c>.
+    bool readValue(const QXmlStreamAttributes &a, qsizetype column, QString &shown,
+                   QStringView &cell)
+    {
         const QString type = a.value(QLatin1String("t")).toString();
-        const qsizetype style = a.value(QLatin1String("s")).toLongLong();
         QString stored;
         QString inlineText;
         bool hasInline = false;
-        while (reader.next() && !reader.isEnd(u"c")) {
-            if (reader.isStart(u"v")) {
-                stored = reader.elementText();
-            } else if (reader.isStart(u"is")) {
-                inlineText = reader.stringItemText();
+        while (m_reader.next() && !m_reader.isEnd(u"c")) {
+            if (m_reader.isStart(u"v")) {
+                stored = m_reader.elementText();
+            } else if (m_reader.isStart(u"is")) {
+                inlineText = m_reader.stringItemText();
                 hasInline = true;
-            } else if (reader.isStart(u"f")) {
-                reader.elementText();
+            } else if (m_reader.isStart(u"f")) {
+                m_reader.elementText();
             }
         }
-        if (!reader.error().isEmpty())
-            break;
-        QStringView cell;
-        QString shown;
+        if (!m_reader.error().isEmpty())
+            return false;
+        shown.clear();
+        cell = {};
         if (type == u"inlineStr") {
             shown = hasInline ? inlineText : stored;
             if (!hasInline)
                 decodeEscapes(shown);
             cell = shown;
         } else if (type == u"s") {
-            bool ok = false;
-            const qsizetype index = QStringView(stored).trimmed().toLongLong(&ok);
-            if (!ok) {
-                reader.setDamage(text(list_texts::XlsxSharedIndexBad).arg(path, place(), stored));
-                break;
-            }
-            if (index < 0 || index >= d->sharedStrings.size()) {
-                reader.setDamage(text(list_texts::XlsxSharedIndexBeyond)
-                                     .arg(path, place())
-                                     .arg(index)
-                                     .arg(d->sharedStrings.size()));
-                break;
-            }
-            cell = d->sharedStrings.at(index);
+            return sharedString(stored, column, cell);
         } else if (type == u"b") {
             cell = stored.trimmed() == u"1" ? u"TRUE" : u"FALSE";
         } else if (type == u"str" || type == u"e" || type == u"d") {
@@ -730,16 +810,76 @@ bool XlsxSheet::scan(const CellSink &sink, QString &error)
                 decodeEscapes(shown);
             cell = shown;
         } else if (!stored.isEmpty()) {
-            const NumberFormat format = style >= 0 && style < d->cellFormats.size()
-                                            ? d->cellFormats[style]
-                                            : NumberFormat{};
-            shown = numberCellText(stored, format, d->date1904);
+            shown = numberCellText(stored,
+                                   m_book.formatOfStyle(a.value(QLatin1String("s")).toLongLong()),
+                                   m_book.date1904);
             cell = shown;
         }
+        return true;
+    }
+
+    // A shared-string cell: no index is an empty cell, as every spreadsheet shows it.
+    bool sharedString(const QString &stored, qsizetype column, QStringView &cell)
+    {
+        const QStringView index = QStringView(stored).trimmed();
+        if (index.isEmpty())
+            return true;
+        bool ok = false;
+        const qsizetype i = index.toLongLong(&ok);
+        const SharedStrings &strings = m_book.sharedStrings;
+        if (!ok) {
+            m_reader.setDamage(
+                text(list_texts::XlsxSharedIndexBad).arg(path(), placeOf(column, m_row), stored));
+            return false;
+        }
+        if (i < 0 || i >= strings.size()) {
+            m_reader.setDamage(text(list_texts::XlsxSharedIndexBeyond)
+                                   .arg(path(), placeOf(column, m_row))
+                                   .arg(i)
+                                   .arg(strings.size()));
+            return false;
+        }
+        cell = strings.at(i);
+        return true;
+    }
+
+    const Workbook &m_book;
+    PartReader &m_reader;
+    qsizetype m_row = -1;
+    qsizetype m_lastColumn = -1; // of the row's last cell
+    QString m_fatal;
+};
+
+} // namespace
+
+bool XlsxSheet::scan(const CellSink &sink, QString &error)
+{
+    d->budget.used = d->fixedBytes;
+    d->budget.exceeded = false;
+    PartReader reader(*d->zip, d->sheetPath, d->budget);
+    if (!reader.open()) {
+        error = reader.openError();
+        return false;
+    }
+    SheetCells cells(*d, reader);
+    QString shown;
+    while (reader.next()) {
+        if (reader.isStart(u"row")) {
+            if (!cells.startRow())
+                break;
+            continue;
+        }
+        if (!reader.isStart(u"c"))
+            continue;
+        qsizetype row = 0;
+        qsizetype column = 0;
+        QStringView cell;
+        if (!cells.readCell(row, column, shown, cell))
+            break;
         if (!cell.isEmpty() && !sink(row, column, cell))
             return true;
     }
-    error = reader.error();
+    error = cells.fatal().isEmpty() ? reader.error() : cells.fatal();
     return error.isEmpty();
 }
 

@@ -25,9 +25,11 @@ struct XlsxLimits
 };
 
 // One sheet of an .xlsx workbook, opened from the file's bytes (which it keeps). Cells come as
-// they show: shared and inline strings as they are (rich-text runs joined, phonetic guides left
-// out), numbers through numberCellText, booleans as TRUE/FALSE, errors as their text; a formula
-// gives its cached value. Empty cells are not handed on.
+// they show: shared and inline strings as they are (rich-text runs joined, phonetic guides and
+// extensions left out), numbers through numberCellText by their cell format, booleans as
+// TRUE/FALSE, errors as their text; a formula gives its cached value. Empty cells (a shared-string
+// cell without an index among them) are not handed on. Of two relations of one type, the first in
+// its part counts.
 class XlsxSheet
 {
 public:

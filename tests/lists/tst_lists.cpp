@@ -165,6 +165,10 @@ void TestLists::delimitedCells_data()
         << u"03\"08,b"_qs << u"0:0=03\"08|0:1=b"_qs;
     QTest::newRow("text after a closing quote stays in the cell")
         << u"\"0308\"001,b"_qs << u"0:0=0308001|0:1=b"_qs;
+    QTest::newRow("=\"...\" as a CSV writer quotes it: the text inside")
+        << u"\"=\"\"03081759\"\"\",=\"03081659\""_qs << u"0:0=03081759|0:1=03081659"_qs;
+    QTest::newRow("semicolons when the first record has more of them than commas")
+        << u"\"a,b\";c;d\r\n1,5;2"_qs << u"0:0=a,b|0:1=c|0:2=d|1:0=1,5|1:1=2"_qs;
     QTest::newRow("unclosed quote runs to the end") << u"\"a,b\r\nc"_qs << u"0:0=a,b\r\nc"_qs;
     QTest::newRow("empty text has no row") << QString() << QString();
 }
@@ -201,8 +205,12 @@ void TestLists::accountColumn_data()
     QTest::newRow("two columns of accounts: the first")
         << u"0308001,0308009\r\n0308002,0308008"_qs << QString() << qsizetype(0)
         << u"0308001\r\n0308002"_qs;
-    QTest::newRow("half passing is not most")
-        << u"0308001\r\nx"_qs << QString() << qsizetype(-1) << u"找不到用户编号列"_qs;
+    QTest::newRow("half passing is not most: 2 of 4")
+        << u"名,号\r\nx,0308001\r\nx,0308002\r\nx,y\r\nx,z"_qs << QString() << qsizetype(-1)
+        << u"找不到用户编号列"_qs;
+    QTest::newRow("just above half is most: 3 of 5")
+        << u"名,号\r\nx,0308001\r\nx,0308002\r\nx,0308003\r\nx,y\r\nx,z"_qs << QString()
+        << qsizetype(1) << u"号\r\n0308001\r\n0308002\r\n0308003\r\ny\r\nz"_qs;
     QTest::newRow("cells pass as the batch cleans them")
         << u"'0308 001\r\n0308002"_qs << QString() << qsizetype(0) << u"'0308 001\r\n0308002"_qs;
     QTest::newRow("by header") << table << u"电话"_qs << qsizetype(2)
@@ -305,16 +313,48 @@ void TestLists::numberCells_data()
     QTest::newRow("zeros with a colour and other sections")
         << u"308001"_qs << u"[Red]0000000;-0000000;\"none\""_qs << u"0308001"_qs;
     QTest::newRow("negative padded") << u"-308"_qs << u"0000"_qs << u"-0308"_qs;
+    QTest::newRow("quoted digits before placeholders")
+        << u"1659"_qs << u"\"0308\"0000"_qs << u"03081659"_qs;
+    QTest::newRow("escaped digits before placeholders")
+        << u"1759"_qs << u"\\0\\3\\0\\80000"_qs << u"03081759"_qs;
+    QTest::newRow("a blank between placeholders")
+        << u"3081659"_qs << u"0000 0000"_qs << u"0308 1659"_qs;
+    QTest::newRow("# placeholders show no zeros, literals stay")
+        << u"3081659"_qs << u"[Red]#### ####"_qs << u"308 1659"_qs;
+    QTest::newRow("digits beyond the placeholders go before the first")
+        << u"123456789"_qs << u"\"No.\"00-00"_qs << u"No.1234567-89"_qs;
+    QTest::newRow("negative section writes its own sign")
+        << u"-308"_qs << u"0000;(0000)"_qs << u"(0308)"_qs;
+    QTest::newRow("zero section") << u"0"_qs << u"0000;-0000;\"none\""_qs << u"none"_qs;
+    QTest::newRow("condition chooses the section")
+        << u"3081659"_qs << u"[<1000000]0;[Blue]00000000"_qs << u"03081659"_qs;
+    QTest::newRow("condition not met: the next section")
+        << u"308"_qs << u"[>=1000000]00000000;0"_qs << u"308"_qs;
+    QTest::newRow("currency symbol of a locale bracket")
+        << u"308"_qs << u"[$¥-804]0000"_qs << u"¥0308"_qs;
+    QTest::newRow("the text section is not for numbers")
+        << u"308"_qs << u"0000;;;\"T\"@"_qs << u"0308"_qs;
+    QTest::newRow("decimals in the negative section only")
+        << u"-308"_qs << u"0000;-0.00"_qs << u"#-308"_qs;
+    QTest::newRow("General within 11 significant digits of a whole number")
+        << u"3081659.0000000005"_qs << u"#0"_qs << u"3081659"_qs;
+    QTest::newRow("zeros pad a value within 11 digits of a whole number")
+        << u"3081659.0000000005"_qs << u"00000000"_qs << u"03081659"_qs;
+    QTest::newRow("minus zero is zero") << u"-0"_qs << u"#0"_qs << u"0"_qs;
     QTest::newRow("General decimal") << u"0.0308"_qs << u"#0"_qs << u"#0.0308"_qs;
     QTest::newRow("zeros and a decimal point") << u"308"_qs << u"0000.0"_qs << u"#308"_qs;
     QTest::newRow("thousands separators") << u"3080001"_qs << u"#3"_qs << u"#3080001"_qs;
-    QTest::newRow("quoted text before zeros") << u"308"_qs << u"\"No.\"0000"_qs << u"#308"_qs;
+    QTest::newRow("quoted text before zeros") << u"308"_qs << u"\"No.\"0000"_qs << u"No.0308"_qs;
     QTest::newRow("built-in date") << u"46089"_qs << u"#14"_qs << u"2026-03-08"_qs;
     QTest::newRow("custom date with Chinese text")
         << u"46089.5"_qs << u"yyyy\"年\"m\"月\"d\"日\""_qs << u"2026-03-08 12:00:00"_qs;
     QTest::newRow("elapsed time") << u"0.25"_qs << u"[h]:mm"_qs << u"1899-12-31 06:00:00"_qs;
     QTest::newRow("Excel's 1900-02-29") << u"60"_qs << u"#14"_qs << u"1900-02-29"_qs;
     QTest::newRow("day before it") << u"59"_qs << u"#14"_qs << u"1900-02-28"_qs;
+    QTest::newRow("within half a second of midnight: the next day")
+        << u"46089.999996"_qs << u"#22"_qs << u"2026-03-09"_qs;
+    QTest::newRow("just over half a second before midnight")
+        << u"46089.99999"_qs << u"#22"_qs << u"2026-03-08 23:59:59"_qs;
 }
 
 void TestLists::numberCells()

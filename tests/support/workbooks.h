@@ -149,22 +149,36 @@ inline QByteArray storedZipOf(const QList<std::pair<QByteArray, QByteArray>> &en
     return zip;
 }
 
-// zip with the unpacked size that the entry name claims in both its headers set to size.
-inline QByteArray withClaimedSize(QByteArray zip, const QByteArray &name, quint32 size)
+// zip with a field of the entry name's headers set to value (bytes wide, little-endian):
+// localAt and centralAt are the field's offsets in the local header and the central directory.
+inline QByteArray withHeaderField(QByteArray zip, const QByteArray &name, int localAt,
+                                  int centralAt, quint32 value, int bytes)
 {
-    const auto patch = [&](const QByteArray &signature, int nameLengthAt, int nameAt, int sizeAt) {
+    const auto patch = [&](const QByteArray &signature, int nameLengthAt, int nameAt, int fieldAt) {
         for (qsizetype at = zip.indexOf(signature); at >= 0; at = zip.indexOf(signature, at + 4)) {
             const int length = quint8(zip[at + nameLengthAt]) | quint8(zip[at + nameLengthAt + 1])
                                                                     << 8;
             if (zip.mid(at + nameAt, length) != name)
                 continue;
-            for (int i = 0; i < 4; ++i)
-                zip[at + sizeAt + i] = char((size >> (8 * i)) & 0xFF);
+            for (int i = 0; i < bytes; ++i)
+                zip[at + fieldAt + i] = char((value >> (8 * i)) & 0xFF);
         }
     };
-    patch("PK\x03\x04", 26, 30, 22); // local header
-    patch("PK\x01\x02", 28, 46, 24); // central directory
+    patch("PK\x03\x04", 26, 30, localAt);   // local header
+    patch("PK\x01\x02", 28, 46, centralAt); // central directory
     return zip;
+}
+
+// zip with the unpacked size that the entry name claims in both its headers set to size.
+inline QByteArray withClaimedSize(QByteArray zip, const QByteArray &name, quint32 size)
+{
+    return withHeaderField(std::move(zip), name, 22, 24, size, 4);
+}
+
+// zip with the entry name's packing method said to be method (ZIP_CM_...) in both headers.
+inline QByteArray withMethod(QByteArray zip, const QByteArray &name, quint16 method)
+{
+    return withHeaderField(std::move(zip), name, 8, 10, method, 2);
 }
 
 // The same parts as entries, in order, for storedZipOf().
@@ -315,6 +329,76 @@ inline QList<OddList> oddLists()
         refused("two zip entries of one name", storedZipOf(entries),
                 u"压缩包中有两个名为 xl/worksheets/sheet1.xml 的条目"_qs);
     }
+    read("empty shared-string cells are empty cells",
+         zipOf(workbookParts(header + "<row r=\"2\"><c r=\"A2\" t=\"s\"/></row>"
+                                      "<row r=\"3\"><c r=\"A3\" t=\"s\"><v/></c></row>"
+                                      "<row r=\"4\"><c r=\"A4\" t=\"s\"><v>0</v></c></row>",
+                             "<si><t>0308001</t></si>")),
+         u"户号\r\n\r\n\r\n0308001"_qs);
+    {
+        Parts parts = workbookParts(
+            header + "<row r=\"2\"><c r=\"A2\" s=\"1\"><v>3081659</v></c></row>", {},
+            "<numFmt numFmtId=\"164\" formatCode=\"00000000\"/>", "<xf numFmtId=\"164\"/>");
+        parts[u"xl/styles.xml"_qs].replace(
+            "</styleSheet>",
+            "<dxfs><dxf><numFmt numFmtId=\"164\" formatCode=\"0.00\"/></dxf></dxfs></styleSheet>");
+        read("a conditional format's number format is no cell format", zipOf(parts),
+             u"户号\r\n03081659"_qs);
+    }
+    read("a style index one past the table is General",
+         zipOf(workbookParts(header + "<row r=\"2\"><c r=\"A2\" s=\"2\"><v>3081659</v></c></row>",
+                             {}, "<numFmt numFmtId=\"164\" formatCode=\"00000000\"/>",
+                             "<xf numFmtId=\"164\"/>")),
+         u"户号\r\n3081659"_qs);
+    {
+        // The styles the workbook names first; with the relations walked in any other order, one
+        // of the others (no styles, so General) would be taken.
+        Parts parts = workbookParts(
+            header + "<row r=\"2\"><c r=\"A2\" s=\"1\"><v>3081659</v></c></row>", {},
+            "<numFmt numFmtId=\"164\" formatCode=\"00000000\"/>", "<xf numFmtId=\"164\"/>");
+        QByteArray others;
+        for (int id = 10; id < 30; ++id)
+            others += "<Relationship Id=\"rId" + QByteArray::number(id) +
+                      "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                      "relationships/styles\" Target=\"missing" +
+                      QByteArray::number(id) + ".xml\"/>";
+        parts[u"xl/_rels/workbook.xml.rels"_qs].replace("</Relationships>",
+                                                        others + "</Relationships>");
+        read("two relations of one type: the first in the document", zipOf(parts),
+             u"户号\r\n03081659"_qs);
+    }
+    read("a <t> inside an extension of a string item is not joined",
+         zipOf(workbookParts(sharedColumn(1, "0"),
+                             "<si><t>0308001</t><extLst><ext uri=\"{x}\"><t>9</t></ext></extLst>"
+                             "<x:other xmlns:x=\"urn:x\"><t>9</t></x:other></si>")),
+         u"户号\r\n0308001"_qs);
+    read("an _xHHHH_ escape at the very end of a text",
+         zipOf(workbookParts(sharedColumn(1, "0"), "<si><t>030800_x0031_</t></si>")),
+         u"户号\r\n0308001"_qs);
+    read("a time within half a second of midnight is the next day, -0 is 0",
+         zipOf(workbookParts(header + "<row r=\"2\"><c r=\"A2\" s=\"1\"><v>46089.999996</v></c>"
+                                      "</row><row r=\"3\"><c r=\"A3\"><v>-0</v></c></row>",
+                             {}, {}, "<xf numFmtId=\"22\"/>")),
+         u"户号\r\n2026-03-09\r\n0"_qs);
+    read(
+        "formats that print their own digits",
+        zipOf(workbookParts(header + "<row r=\"2\"><c r=\"A2\" s=\"1\"><v>1659</v></c></row>"
+                                     "<row r=\"3\"><c r=\"A3\" s=\"2\"><v>1759</v></c></row>"
+                                     "<row r=\"4\"><c r=\"A4\" s=\"3\"><v>3081659</v></c></row>"
+                                     "<row r=\"5\"><c r=\"A5\"><v>3081659.0000000005</v></c></row>",
+                            {},
+                            "<numFmt numFmtId=\"164\" formatCode=\"&quot;0308&quot;0000\"/>"
+                            "<numFmt numFmtId=\"165\" formatCode=\"\\0\\3\\0\\80000\"/>"
+                            "<numFmt numFmtId=\"166\" formatCode=\"0000 0000\"/>",
+                            "<xf numFmtId=\"164\"/><xf numFmtId=\"165\"/><xf numFmtId=\"166\"/>")),
+        u"户号\r\n03081659\r\n03081759\r\n0308 1659\r\n3081659"_qs);
+    refused("an unreadable styles part",
+            withMethod(zipOf(workbookParts(header), ZIP_CM_STORE), "xl/styles.xml", ZIP_CM_BZIP2),
+            u"xl/styles.xml 无法解压"_qs);
+    refused("a row number repeated",
+            zipOf(workbookParts(header + "<row r=\"2\"><c r=\"A2\"><v>308001</v></c></row>"
+                                         "<row r=\"2\"><c r=\"B2\"><v>308002</v></c></row>")),
+            u"xl/worksheets/sheet1.xml 中的第 2 行不在前一行之后"_qs);
     refused("a shared-string index out of range",
             zipOf(workbookParts(sharedColumn(1, "1"), "<si><t>0308001</t></si>")),
             u"xl/worksheets/sheet1.xml 中的单元格 A2 引用第 1 个共享字符串，但只有 1 个"_qs);
@@ -338,6 +422,23 @@ inline QList<OddList> oddLists()
             zipOf(workbookParts(header + "<row r=\"3\"><c r=\"A3\"><v>308001</v></c></row>"
                                          "<row r=\"2\"><c r=\"A2\"><v>308002</v></c></row>")),
             u"xl/worksheets/sheet1.xml 中的第 2 行不在前一行之后"_qs);
+
+    // Text tables: the delimiter by the suffix and the first record outside its quotes.
+    const auto text = [&](const char *name, const QByteArray &bytes, const QString &fileName,
+                          const QString &shown) {
+        lists.append({name, bytes, fileName, shown, {}});
+    };
+    text("a .tsv whose header holds a comma", "户号,名\t金额\n0308001\t1,5\n", u"a.tsv"_qs,
+         u"户号,名\r\n0308001"_qs);
+    text("a .txt whose header holds a comma and a tab", "名,户\t户号\r\n张\t0308001\r\n",
+         u"a.txt"_qs, u"户号\r\n0308001"_qs);
+    text("a .txt with a tab only inside quotes is the pasted text", "\"0308\t001\"\r\n0308002\r\n",
+         u"a.txt"_qs, u"\"0308\t001\"\r\n0308002\r\n"_qs);
+    text("a .csv of semicolons", "名;户号\r\n张;0308001\r\n", u"a.csv"_qs, u"户号\r\n0308001"_qs);
+    text("a .csv whose commas are inside quotes", "\"张,三\"\t户号\r\nx\t0308001\r\n", u"a.csv"_qs,
+         u"户号\r\n0308001"_qs);
+    text("a .csv cell \"=\"\"...\"\"\"", "户号\r\n\"=\"\"03081759\"\"\"\r\n", u"a.csv"_qs,
+         u"户号\r\n03081759"_qs);
 
     // Files that are no .xlsx, named with what to do.
     const QByteArray ole("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
