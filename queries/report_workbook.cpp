@@ -2,10 +2,12 @@
 
 #include "queries/batch_words.h"
 #include "queries/texts.h"
-#include "queries/workbook_parts.h"
-#include "queries/xml_buffer.h"
-#include "queries/zip_package.h"
-#include "storage/in_parallel.h"
+#include "parallel/in_parallel.h"
+#include "workbook/sheet_cells.h"
+#include "workbook/texts.h"
+#include "workbook/workbook_parts.h"
+#include "workbook/xml_buffer.h"
+#include "workbook/zip_package.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,7 +17,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cstring>
 #include <new>
 #include <vector>
 
@@ -30,45 +31,6 @@ QString text(const char16_t *utf16)
 
 constexpr int Columns = 7;
 enum Column { LineNumber, Entry, Result, Explanation, Lines, KeptLine, Picture };
-
-// A cell holds at most this many characters; a longer text is cut to it.
-constexpr qsizetype MaxCellText = 32767;
-// Excel's widest column, in characters.
-constexpr qsizetype MaxColumnWidth = 255;
-
-// How many digits a count shows.
-qsizetype digits(qsizetype value)
-{
-    qsizetype count = value < 0 ? 2 : 1;
-    for (value = value < 0 ? -value : value; value >= 10; value /= 10)
-        ++count;
-    return count;
-}
-
-bool wide(char32_t c)
-{
-    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0x303E) ||
-           (c >= 0x3041 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
-           (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) ||
-           (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) ||
-           (c >= 0x20000 && c <= 0x3FFFD);
-}
-
-} // namespace
-
-qsizetype displayWidth(QStringView value)
-{
-    qsizetype width = 0;
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        char32_t c = value[i].unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < value.size() && value[i + 1].isLowSurrogate())
-            c = QChar::surrogateToUcs4(char16_t(c), value[++i].unicode());
-        width += wide(c) ? 2 : 1;
-    }
-    return width;
-}
-
-namespace {
 
 // The relative link to a picture at relative (with "/") from the report's folder.
 QByteArray relativeLink(const QString &relative)
@@ -144,62 +106,6 @@ namespace {
 // that a report of a batch's few thousand rows spreads over the cores too; each piece starts the
 // compressor afresh, which makes a report of a million rows 2% larger, not slower.
 constexpr qsizetype SliceRows = 256;
-// A spreadsheet's longest link, in characters; a longer one is shown as plain text.
-constexpr qsizetype MaxLinkLength = 2079;
-
-// The text as a cell holds it: at most MaxCellText characters, a longer one cut with an ellipsis
-// (never between the halves of a surrogate pair).
-QStringView cellText(QStringView value, QString &cut)
-{
-    if (value.size() <= MaxCellText)
-        return value;
-    qsizetype at = MaxCellText - 1;
-    if (value.at(at - 1).isHighSurrogate())
-        --at;
-    cut = value.left(at).toString() + QChar(0x2026);
-    return cut;
-}
-
-// A link target as the spreadsheet takes it: the few characters a URL may not hold as they are
-// and a percent sign that starts no escape, percent-encoded (what pictureLink() gives needs none
-// of it, but a link must never be read differently from how it was meant).
-QByteArray linkTarget(const QByteArray &url)
-{
-    static constexpr char Hex[] = "0123456789abcdef";
-    const auto isHex = [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-    };
-    QByteArray target;
-    target.reserve(url.size());
-    for (qsizetype i = 0; i < url.size(); ++i) {
-        const char c = url[i];
-        const bool escape =
-            std::strchr(" \"<>[]`^{}", c) != nullptr ||
-            (c == '%' && !(i + 2 < url.size() && isHex(url[i + 1]) && isHex(url[i + 2])));
-        if (escape && c != '\0') {
-            target += '%';
-            target += Hex[(uchar(c) >> 4) & 0xF];
-            target += Hex[uchar(c) & 0xF];
-        } else {
-            target += c;
-        }
-    }
-    return target;
-}
-
-// A column's width in the file's unit for a width in characters, as a spreadsheet stores it: the
-// characters of a 7-pixel digit, with 5 pixels of padding, in 1/256ths of a character.
-double columnWidth(qsizetype characters)
-{
-    const qsizetype chars = std::min(characters + 2, MaxColumnWidth);
-    const qsizetype pixels = chars * 7 + 5;
-    return double(qsizetype(double(pixels) / 7 * 256)) / 256;
-}
-
-QByteArray widthText(double width)
-{
-    return QByteArray::number(width, 'g', 15);
-}
 
 // One sheet of the workbook: which rows it shows, and the links they hold.
 struct Sheet
@@ -219,54 +125,13 @@ struct Plan
 {
     const QList<EntryOutcome> &rows;
     QStringList header;
-    std::array<QString, 5> results;       // each result's words
-    std::array<double, Columns> widths{}; // of the report's columns
-    double noRecordWidth = 0;
+    std::array<QString, 5> results;         // each result's words
+    std::array<QByteArray, Columns> widths; // of the report's columns
+    QByteArray noRecordWidth;
     std::vector<qsizetype> noRecord; // the rows with no record, in order
     std::vector<qint32> linkOf;      // per row: its link's index in its sheet, or -1
     std::vector<Sheet> sheets;
 };
-
-void cell(XmlBuffer &xml, char column, qsizetype row, Style style)
-{
-    xml.raw("<c r=\"");
-    const char name[2] = {column, '\0'};
-    xml.raw(name);
-    xml.number(row);
-    xml.raw("\"");
-    if (style != Plain) {
-        xml.raw(" s=\"");
-        xml.number(style);
-        xml.raw("\"");
-    }
-}
-
-void numberCell(XmlBuffer &xml, char column, qsizetype row, qsizetype value)
-{
-    cell(xml, column, row, Plain);
-    xml.raw("><v>");
-    xml.number(value);
-    xml.raw("</v></c>");
-}
-
-bool isBlank(QChar c)
-{
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f';
-}
-
-void textCell(XmlBuffer &xml, char column, qsizetype row, Style style, QStringView value)
-{
-    QString cut;
-    value = cellText(value, cut);
-    cell(xml, column, row, style);
-    // A spreadsheet drops the blanks around a text unless told to keep them.
-    if (!value.isEmpty() && (isBlank(value.front()) || isBlank(value.back())))
-        xml.raw(" t=\"inlineStr\"><is><t xml:space=\"preserve\">");
-    else
-        xml.raw(" t=\"inlineStr\"><is><t>");
-    xml.text(value);
-    xml.raw("</t></is></c>");
-}
 
 // Rows [from, to) of the report, the first on the sheet's row first.
 void reportRowsXml(const Plan &plan, qsizetype from, qsizetype to, qsizetype first, QByteArray &out)
@@ -355,7 +220,7 @@ void sheetHead(const Plan &plan, const Sheet &sheet, bool selected, QByteArray &
         xml.raw("\" max=\"");
         xml.number(c + 1);
         xml.raw("\" width=\"");
-        xml.raw(widthText(sheet.report ? plan.widths[size_t(c)] : plan.noRecordWidth));
+        xml.raw(sheet.report ? plan.widths[size_t(c)] : plan.noRecordWidth);
         if (!sheet.report || c == Entry || c == Explanation)
             xml.raw("\" style=\"2");
         xml.raw("\" customWidth=\"1\"/>");
@@ -400,34 +265,6 @@ void sheetTail(const Sheet &sheet, QByteArray &out)
     xml.raw("</worksheet>");
 }
 
-// Links [from, to) of the sheet's relationships, with the part's start and end around them.
-void linkRelations(const Sheet &sheet, qsizetype from, qsizetype to, QByteArray &out)
-{
-    XmlBuffer xml(out);
-    if (from == 0) {
-        xml.raw(Prolog);
-        xml.raw("<Relationships xmlns=\"");
-        xml.raw(RelationsNamespace);
-        xml.raw("\">");
-    }
-    for (qsizetype k = from; k < to; ++k) {
-        xml.raw("<Relationship Id=\"rId");
-        xml.number(k + 1);
-        xml.raw("\" Type=\"");
-        xml.raw(DocumentRelations);
-        xml.raw("/hyperlink\" Target=\"");
-        xml.text(QString::fromLatin1(sheet.links[size_t(k)]));
-        xml.raw("\" TargetMode=\"External\"/>");
-    }
-    if (to == qsizetype(sheet.links.size()))
-        xml.raw("</Relationships>");
-}
-
-PackagePart whole(const char *name, QByteArray bytes)
-{
-    return {name, 1, [bytes](qsizetype, QByteArray &out) { out = bytes; }};
-}
-
 // The widest cell of each column over some rows, the header's not included.
 struct Widths
 {
@@ -452,16 +289,16 @@ Widths widthsOf(const Plan &plan, const std::array<qsizetype, 5> &resultWidths, 
     for (qsizetype i = from; i < to; ++i) {
         const EntryOutcome &row = plan.rows[i];
         const qsizetype entry = displayWidth(row.entry);
-        widen(LineNumber, digits(row.lineNumber));
+        widen(LineNumber, digitCount(row.lineNumber));
         widen(Entry, entry);
         widen(Result, resultWidths[size_t(row.result)]);
         if (row.result != EntryOutcome::Result::Written &&
             row.result != EntryOutcome::Result::NoRecord)
             widen(Explanation, displayWidth(explanationText(row)));
         if (isAccount(row.result))
-            widen(Lines, digits(row.lines));
+            widen(Lines, digitCount(row.lines));
         if (row.keptLine >= 0)
-            widen(KeptLine, digits(row.keptLine));
+            widen(KeptLine, digitCount(row.keptLine));
         widen(Picture, displayWidth(row.path));
         if (row.result == EntryOutcome::Result::NoRecord)
             widths.noRecord = std::max(widths.noRecord, entry);
@@ -585,7 +422,7 @@ WorkbookBytes reportWorkbook(const QList<EntryOutcome> &rows, const QString &fol
                              const QDateTime &created)
 {
     try {
-        Plan workbook{rows, {}, {}, {}, 0, {}, {}, {}};
+        Plan workbook{rows, {}, {}, {}, {}, {}, {}, {}};
         // Threads for the work there is: a report of a few rows is made faster on one.
         const int threads = int(std::clamp<qsizetype>(rows.size() / SliceRows + 1, 1,
                                                       std::max(QThread::idealThreadCount(), 1)));
@@ -596,13 +433,13 @@ WorkbookBytes reportWorkbook(const QList<EntryOutcome> &rows, const QString &fol
         WorkbookOutline outline{{}, text(query_texts::WorkbookTitle), created};
         for (const Sheet &sheet : p.sheets)
             outline.sheets.push_back({sheet.name, sheet.report, sheet.rowCount()});
-        parts.push_back(whole("[Content_Types].xml", contentTypesPart(outline)));
-        parts.push_back(whole("_rels/.rels", packageRelationsPart()));
-        parts.push_back(whole("docProps/app.xml", appPropertiesPart(outline)));
-        parts.push_back(whole("docProps/core.xml", corePropertiesPart(outline)));
-        parts.push_back(whole("xl/workbook.xml", workbookPart(outline)));
-        parts.push_back(whole("xl/_rels/workbook.xml.rels", workbookRelationsPart(outline)));
-        parts.push_back(whole("xl/styles.xml", stylesPart()));
+        parts.push_back(wholePart("[Content_Types].xml", contentTypesPart(outline)));
+        parts.push_back(wholePart("_rels/.rels", packageRelationsPart()));
+        parts.push_back(wholePart("docProps/app.xml", appPropertiesPart(outline)));
+        parts.push_back(wholePart("docProps/core.xml", corePropertiesPart(outline)));
+        parts.push_back(wholePart("xl/workbook.xml", workbookPart(outline)));
+        parts.push_back(wholePart("xl/_rels/workbook.xml.rels", workbookRelationsPart(outline)));
+        parts.push_back(wholePart("xl/styles.xml", stylesPart()));
         for (size_t s = 0; s < p.sheets.size(); ++s) {
             const Sheet &sheet = p.sheets[s];
             const qsizetype slices = sheet.slices();
@@ -626,7 +463,7 @@ WorkbookBytes reportWorkbook(const QList<EntryOutcome> &rows, const QString &fol
                 parts.push_back({"xl/worksheets/_rels/sheet" + number + ".xml.rels",
                                  (links + SliceRows - 1) / SliceRows,
                                  [&sheet, links](qsizetype i, QByteArray &out) {
-                                     linkRelations(sheet, i * SliceRows,
+                                     linkRelations(sheet.links, i * SliceRows,
                                                    std::min(links, (i + 1) * SliceRows), out);
                                  }});
             }
@@ -634,7 +471,8 @@ WorkbookBytes reportWorkbook(const QList<EntryOutcome> &rows, const QString &fol
         const PackageBytes package = zipPackage(parts, created, threads);
         return {package.bytes, package.error};
     } catch (const std::bad_alloc &) {
-        return {{}, text(query_texts::WorkbookFailed).arg(text(query_texts::WorkbookNoMemory))};
+        return {{},
+                text(workbook_texts::WorkbookFailed).arg(text(workbook_texts::WorkbookNoMemory))};
     }
 }
 

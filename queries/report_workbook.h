@@ -44,10 +44,6 @@ WorkbookBytes reportWorkbook(const QList<EntryOutcome> &rows, const QString &fol
 inline constexpr qsizetype MaxSheetRows = 1048576;
 inline constexpr qsizetype MaxSheetLinks = 65530;
 
-// How many columns a text takes in a spreadsheet's cell: a wide character (CJK ideographs, kana,
-// Hangul, full-width forms) counts two, every other character one.
-qsizetype displayWidth(QStringView text);
-
 // The link from a report in folder to the picture at path: a relative URL when path lies in or
 // below folder, else an absolute file: URL; percent-encoded either way.
 QByteArray pictureLink(const QString &folder, const QString &path);

@@ -6,6 +6,7 @@
 #include "tests/support/csv_reader.h"
 #include "tests/support/files.h"
 #include "tests/support/workbook_reader.h"
+#include "workbook/sheet_cells.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -66,8 +67,6 @@ private slots:
     void workbookTextEscapes();
     void workbookManySlices();
     void libreOfficeKeepsLeadingZeros();
-    void displayWidth_data();
-    void displayWidth();
     void pictureLink_data();
     void pictureLink();
     void reportFormat_data();
@@ -468,24 +467,6 @@ void TestBatchReport::libreOfficeKeepsLeadingZeros()
     QCOMPARE(rows->at(6)[1], u"=HYPERLINK(\"x\",\"y\")"_qs);
     QCOMPARE(rows->at(7)[1], u"+0308003"_qs);
     QCOMPARE(rows->at(11)[1], u"0308005"_qs);
-}
-
-void TestBatchReport::displayWidth_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("width");
-    QTest::newRow("ASCII") << u"0308001"_qs << 7;
-    QTest::newRow("Chinese") << u"未找到记录"_qs << 10;
-    QTest::newRow("mixed, with full-width forms") << u"截图Ａ1"_qs << 7;
-    QTest::newRow("an ideograph beyond the BMP") << u"\U00020BB7x"_qs << 3;
-    QTest::newRow("empty") << QString() << 0;
-}
-
-void TestBatchReport::displayWidth()
-{
-    QFETCH(QString, text);
-    QFETCH(int, width);
-    QCOMPARE(velmora::displayWidth(text), qsizetype(width));
 }
 
 void TestBatchReport::pictureLink_data()

@@ -1,6 +1,6 @@
-#include "queries/workbook_parts.h"
+#include "workbook/workbook_parts.h"
 
-#include "queries/xml_buffer.h"
+#include "workbook/xml_buffer.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "storage/in_parallel.h"
+#include "parallel/in_parallel.h"
 
 #include <QThread>
 

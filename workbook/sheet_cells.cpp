@@ -1,0 +1,150 @@
+#include "workbook/sheet_cells.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace velmora {
+
+namespace {
+
+// Excel's widest column, in characters.
+constexpr qsizetype MaxColumnWidth = 255;
+
+bool wide(char32_t c)
+{
+    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0x303E) ||
+           (c >= 0x3041 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
+           (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) ||
+           (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) ||
+           (c >= 0x20000 && c <= 0x3FFFD);
+}
+
+void cellStart(XmlBuffer &xml, char column, qsizetype row, Style style)
+{
+    xml.raw("<c r=\"");
+    const char name[2] = {column, '\0'};
+    xml.raw(name);
+    xml.number(row);
+    xml.raw("\"");
+    if (style != Plain) {
+        xml.raw(" s=\"");
+        xml.number(style);
+        xml.raw("\"");
+    }
+}
+
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f';
+}
+
+} // namespace
+
+qsizetype displayWidth(QStringView value)
+{
+    qsizetype width = 0;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        char32_t c = value[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < value.size() && value[i + 1].isLowSurrogate())
+            c = QChar::surrogateToUcs4(char16_t(c), value[++i].unicode());
+        width += wide(c) ? 2 : 1;
+    }
+    return width;
+}
+
+qsizetype digitCount(qsizetype value)
+{
+    qsizetype count = value < 0 ? 2 : 1;
+    for (value = value < 0 ? -value : value; value >= 10; value /= 10)
+        ++count;
+    return count;
+}
+
+QByteArray columnWidth(qsizetype characters)
+{
+    const qsizetype chars = std::min(characters + 2, MaxColumnWidth);
+    const qsizetype pixels = chars * 7 + 5;
+    return QByteArray::number(double(qsizetype(double(pixels) / 7 * 256)) / 256, 'g', 15);
+}
+
+QStringView cellText(QStringView value, QString &cut)
+{
+    if (value.size() <= MaxCellText)
+        return value;
+    qsizetype at = MaxCellText - 1;
+    if (value.at(at - 1).isHighSurrogate())
+        --at;
+    cut = value.left(at).toString() + QChar(0x2026);
+    return cut;
+}
+
+void numberCell(XmlBuffer &xml, char column, qsizetype row, qsizetype value)
+{
+    cellStart(xml, column, row, Plain);
+    xml.raw("><v>");
+    xml.number(value);
+    xml.raw("</v></c>");
+}
+
+void textCell(XmlBuffer &xml, char column, qsizetype row, Style style, QStringView value)
+{
+    QString cut;
+    value = cellText(value, cut);
+    cellStart(xml, column, row, style);
+    // A spreadsheet drops the blanks around a text unless told to keep them.
+    if (!value.isEmpty() && (isBlank(value.front()) || isBlank(value.back())))
+        xml.raw(" t=\"inlineStr\"><is><t xml:space=\"preserve\">");
+    else
+        xml.raw(" t=\"inlineStr\"><is><t>");
+    xml.text(value);
+    xml.raw("</t></is></c>");
+}
+
+QByteArray linkTarget(const QByteArray &url)
+{
+    static constexpr char Hex[] = "0123456789abcdef";
+    const auto isHex = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    };
+    QByteArray target;
+    target.reserve(url.size());
+    for (qsizetype i = 0; i < url.size(); ++i) {
+        const char c = url[i];
+        const bool escape =
+            std::strchr(" \"<>[]`^{}", c) != nullptr ||
+            (c == '%' && !(i + 2 < url.size() && isHex(url[i + 1]) && isHex(url[i + 2])));
+        if (escape && c != '\0') {
+            target += '%';
+            target += Hex[(uchar(c) >> 4) & 0xF];
+            target += Hex[uchar(c) & 0xF];
+        } else {
+            target += c;
+        }
+    }
+    return target;
+}
+
+void linkRelations(const std::vector<QByteArray> &links, qsizetype from, qsizetype to,
+                   QByteArray &out)
+{
+    XmlBuffer xml(out);
+    if (from == 0) {
+        xml.raw(Prolog);
+        xml.raw("<Relationships xmlns=\"");
+        xml.raw(RelationsNamespace);
+        xml.raw("\">");
+    }
+    for (qsizetype k = from; k < to; ++k) {
+        xml.raw("<Relationship Id=\"rId");
+        xml.number(k + 1);
+        xml.raw("\" Type=\"");
+        xml.raw(DocumentRelations);
+        xml.raw("/hyperlink\" Target=\"");
+        xml.text(QString::fromLatin1(links[size_t(k)]));
+        xml.raw("\" TargetMode=\"External\"/>");
+    }
+    if (to == qsizetype(links.size()))
+        xml.raw("</Relationships>");
+}
+
+} // namespace velmora
