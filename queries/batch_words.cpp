@@ -62,6 +62,14 @@ QString resultText(EntryOutcome::Result result)
     return text(query_texts::ResultNotWritten);
 }
 
+ResultTexts resultTexts()
+{
+    ResultTexts texts;
+    for (const EntryOutcome::Result result : EntryResults)
+        texts[size_t(result)] = resultText(result);
+    return texts;
+}
+
 QString explanationText(const EntryOutcome &row)
 {
     switch (row.result) {

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <functional>
 #include <new>
 #include <vector>
 
@@ -125,7 +126,7 @@ struct Plan
 {
     const QList<EntryOutcome> &rows;
     QStringList header;
-    std::array<QString, 5> results;         // each result's words
+    ResultTexts results;                    // each result's words
     std::array<QByteArray, Columns> widths; // of the report's columns
     QByteArray noRecordWidth;
     std::vector<qsizetype> noRecord; // the rows with no record, in order
@@ -147,11 +148,8 @@ void reportRowsXml(const Plan &plan, qsizetype from, qsizetype to, qsizetype fir
         numberCell(xml, 'A', r, row.lineNumber);
         textCell(xml, 'B', r, TextCell, row.entry);
         textCell(xml, 'C', r, Plain, plan.results[size_t(row.result)]);
-        if (row.result != EntryOutcome::Result::Written &&
-            row.result != EntryOutcome::Result::NoRecord) {
-            if (const QString why = explanationText(row); !why.isEmpty())
-                textCell(xml, 'D', r, TextCell, why);
-        }
+        if (const QString why = explanationText(row); !why.isEmpty())
+            textCell(xml, 'D', r, TextCell, why);
         if (isAccount(row.result))
             numberCell(xml, 'E', r, row.lines);
         if (row.keptLine >= 0)
@@ -265,6 +263,50 @@ void sheetTail(const Sheet &sheet, QByteArray &out)
     xml.raw("</worksheet>");
 }
 
+// Runs work(k) for slices [0, slices) on threads threads; a slice that runs out of memory makes
+// the whole throw std::bad_alloc, once all have run.
+void inSlices(qsizetype slices, int threads, const std::function<void(qsizetype k)> &work)
+{
+    std::atomic<bool> outOfMemory{false};
+    inParallel(slices, threads, [&](qsizetype k, int) {
+        try {
+            work(k);
+        } catch (const std::bad_alloc &) {
+            outOfMemory = true;
+        }
+    });
+    if (outOfMemory)
+        throw std::bad_alloc();
+}
+
+// Sheets named name, name (2), name (3), ... that show count rows, perSheet on each.
+void continuedSheets(std::vector<Sheet> &sheets, const QString &name, bool report, qsizetype count,
+                     qsizetype perSheet)
+{
+    for (qsizetype from = 0, number = 1; from < count || number == 1; from += perSheet, ++number) {
+        Sheet sheet;
+        sheet.report = report;
+        sheet.name = number == 1 ? name : u"%1 (%2)"_qs.arg(name).arg(number);
+        sheet.from = from;
+        sheet.to = std::min(count, from + perSheet);
+        sheets.push_back(std::move(sheet));
+    }
+}
+
+// The report's sheets, each with its header and MaxSheetRows - 1 rows below it, then those of the
+// entries with no record (in order), with no header: a column ready to paste back.
+void planSheets(Plan &plan)
+{
+    continuedSheets(plan.sheets, text(query_texts::ReportSheet), true, plan.rows.size(),
+                    MaxSheetRows - 1);
+    for (qsizetype i = 0; i < plan.rows.size(); ++i) {
+        if (plan.rows[i].result == EntryOutcome::Result::NoRecord)
+            plan.noRecord.push_back(i);
+    }
+    continuedSheets(plan.sheets, text(query_texts::NoRecordSheet), false,
+                    qsizetype(plan.noRecord.size()), MaxSheetRows);
+}
+
 // The widest cell of each column over some rows, the header's not included.
 struct Widths
 {
@@ -279,8 +321,8 @@ struct Widths
     }
 };
 
-Widths widthsOf(const Plan &plan, const std::array<qsizetype, 5> &resultWidths, qsizetype from,
-                qsizetype to)
+Widths widthsOf(const Plan &plan, const std::array<qsizetype, std::size(EntryResults)> &results,
+                qsizetype from, qsizetype to)
 {
     Widths widths;
     const auto widen = [&](int column, qsizetype width) {
@@ -291,10 +333,8 @@ Widths widthsOf(const Plan &plan, const std::array<qsizetype, 5> &resultWidths, 
         const qsizetype entry = displayWidth(row.entry);
         widen(LineNumber, digitCount(row.lineNumber));
         widen(Entry, entry);
-        widen(Result, resultWidths[size_t(row.result)]);
-        if (row.result != EntryOutcome::Result::Written &&
-            row.result != EntryOutcome::Result::NoRecord)
-            widen(Explanation, displayWidth(explanationText(row)));
+        widen(Result, results[size_t(row.result)]);
+        widen(Explanation, displayWidth(explanationText(row)));
         if (isAccount(row.result))
             widen(Lines, digitCount(row.lines));
         if (row.keptLine >= 0)
@@ -306,51 +346,18 @@ Widths widthsOf(const Plan &plan, const std::array<qsizetype, 5> &resultWidths, 
     return widths;
 }
 
-// The sheets, the widths and the links, worked out on threads threads.
-void makePlan(Plan &plan, const QString &folder, int threads)
+// Each column as wide as its widest cell, the header's included; slice by slice.
+void planWidths(Plan &plan, int threads)
 {
-    const QList<EntryOutcome> &rows = plan.rows;
-    plan.header = text(query_texts::ReportHeader).split(u',');
-    constexpr EntryOutcome::Result Results[] = {
-        EntryOutcome::Result::Written, EntryOutcome::Result::NoRecord,
-        EntryOutcome::Result::NotNumber, EntryOutcome::Result::NoMarker,
-        EntryOutcome::Result::NotWritten};
-    std::array<qsizetype, std::size(Results)> resultWidths{};
-    for (const EntryOutcome::Result result : Results) {
-        plan.results[size_t(result)] = resultText(result);
+    std::array<qsizetype, std::size(EntryResults)> resultWidths{};
+    for (const EntryOutcome::Result result : EntryResults)
         resultWidths[size_t(result)] = displayWidth(plan.results[size_t(result)]);
-    }
-
-    // The report's sheets: each holds its header and MaxSheetRows - 1 rows below it; the rows with
-    // no record, in order.
-    const QString reportName = text(query_texts::ReportSheet);
-    for (qsizetype from = 0, number = 1; from < rows.size() || number == 1;
-         from += MaxSheetRows - 1, ++number) {
-        Sheet sheet;
-        sheet.name = number == 1 ? reportName : u"%1 (%2)"_qs.arg(reportName).arg(number);
-        sheet.from = from;
-        sheet.to = std::min(rows.size(), from + MaxSheetRows - 1);
-        plan.sheets.push_back(std::move(sheet));
-    }
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (rows[i].result == EntryOutcome::Result::NoRecord)
-            plan.noRecord.push_back(i);
-    }
-
-    // Each column as wide as its widest cell, the header's included; slice by slice.
-    const qsizetype slices = (rows.size() + SliceRows - 1) / SliceRows;
-    std::vector<Widths> sliceWidths(static_cast<size_t>(slices));
-    std::atomic<bool> outOfMemory{false};
-    inParallel(slices, threads, [&](qsizetype k, int) {
-        try {
-            sliceWidths[size_t(k)] = widthsOf(plan, resultWidths, k * SliceRows,
-                                              std::min(rows.size(), (k + 1) * SliceRows));
-        } catch (const std::bad_alloc &) {
-            outOfMemory = true;
-        }
+    const qsizetype rows = plan.rows.size();
+    std::vector<Widths> sliceWidths(size_t((rows + SliceRows - 1) / SliceRows));
+    inSlices(qsizetype(sliceWidths.size()), threads, [&](qsizetype k) {
+        sliceWidths[size_t(k)] =
+            widthsOf(plan, resultWidths, k * SliceRows, std::min(rows, (k + 1) * SliceRows));
     });
-    if (outOfMemory)
-        throw std::bad_alloc();
     Widths widths;
     for (int c = 0; c < Columns; ++c)
         widths.report[size_t(c)] = displayWidth(plan.header[c]);
@@ -359,13 +366,19 @@ void makePlan(Plan &plan, const QString &folder, int threads)
     for (int c = 0; c < Columns; ++c)
         plan.widths[size_t(c)] = columnWidth(widths.report[size_t(c)]);
     plan.noRecordWidth = columnWidth(widths.noRecord);
+}
 
-    // A link for each written picture, as many as a sheet takes; one too long stays text, and
-    // the next picture takes its place. The links due are found on all threads, and any more
-    // that a link too long calls for one by one after them.
+// A link for each written picture, as many as a sheet takes; one too long stays text, and the
+// next picture takes its place. The links due are found on all threads, and any more that a link
+// too long calls for one by one after them.
+void planLinks(Plan &plan, const QString &folder, int threads)
+{
+    const QList<EntryOutcome> &rows = plan.rows;
     const PictureLinks pictureLinks(folder);
     plan.linkOf.assign(size_t(rows.size()), -1);
     for (Sheet &sheet : plan.sheets) {
+        if (!sheet.report)
+            continue;
         std::vector<qsizetype> due;
         qsizetype next = sheet.from;
         const auto gather = [&](qsizetype wanted) {
@@ -379,17 +392,12 @@ void makePlan(Plan &plan, const QString &folder, int threads)
         for (gather(MaxSheetLinks); !due.empty();
              gather(MaxSheetLinks - qsizetype(sheet.links.size()))) {
             std::vector<QByteArray> found(due.size());
-            inParallel((qsizetype(due.size()) + 255) / 256, threads, [&](qsizetype k, int) {
-                try {
-                    for (size_t i = size_t(k) * 256; i < std::min(due.size(), size_t(k + 1) * 256);
-                         ++i)
-                        found[i] = linkTarget(pictureLinks.link(rows[due[i]].path));
-                } catch (const std::bad_alloc &) {
-                    outOfMemory = true;
-                }
-            });
-            if (outOfMemory)
-                throw std::bad_alloc();
+            inSlices((qsizetype(due.size()) + SliceRows - 1) / SliceRows, threads,
+                     [&](qsizetype k) {
+                         const size_t end = std::min(due.size(), size_t((k + 1) * SliceRows));
+                         for (size_t i = size_t(k * SliceRows); i < end; ++i)
+                             found[i] = linkTarget(pictureLinks.link(rows[due[i]].path));
+                     });
             for (size_t i = 0; i < due.size(); ++i) {
                 if (found[i].size() > MaxLinkLength)
                     continue;
@@ -401,19 +409,6 @@ void makePlan(Plan &plan, const QString &folder, int threads)
                 break;
         }
     }
-
-    // The entries with no record, with no header: a column ready to paste back.
-    const QString noRecordName = text(query_texts::NoRecordSheet);
-    const qsizetype count = qsizetype(plan.noRecord.size());
-    for (qsizetype from = 0, number = 1; from < count || number == 1;
-         from += MaxSheetRows, ++number) {
-        Sheet sheet;
-        sheet.report = false;
-        sheet.name = number == 1 ? noRecordName : u"%1 (%2)"_qs.arg(noRecordName).arg(number);
-        sheet.from = from;
-        sheet.to = std::min(count, from + MaxSheetRows);
-        plan.sheets.push_back(std::move(sheet));
-    }
 }
 
 } // namespace
@@ -422,11 +417,14 @@ WorkbookBytes reportWorkbook(const QList<EntryOutcome> &rows, const QString &fol
                              const QDateTime &created)
 {
     try {
-        Plan workbook{rows, {}, {}, {}, {}, {}, {}, {}};
         // Threads for the work there is: a report of a few rows is made faster on one.
         const int threads = int(std::clamp<qsizetype>(rows.size() / SliceRows + 1, 1,
                                                       std::max(QThread::idealThreadCount(), 1)));
-        makePlan(workbook, folder, threads);
+        Plan workbook{
+            rows, text(query_texts::ReportHeader).split(u','), resultTexts(), {}, {}, {}, {}, {}};
+        planSheets(workbook);
+        planWidths(workbook, threads);
+        planLinks(workbook, folder, threads);
         const Plan &p = workbook;
 
         std::vector<PackagePart> parts;
