@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
-#include <QUrl>
 
 #include <algorithm>
 #include <array>
@@ -34,22 +33,28 @@ constexpr int Columns = 7;
 enum Column { LineNumber, Entry, Result, Explanation, Lines, KeptLine, Picture };
 
 // The relative link to a picture at relative (with "/") from the report's folder.
-QByteArray relativeLink(const QString &relative)
+QString relativeLink(const QString &relative)
 {
-    QUrl url;
     // A first segment with a colon would read as a scheme.
-    url.setPath(relative.section(u'/', 0, 0).contains(u':') ? u"./"_qs + relative : relative,
-                QUrl::DecodedMode);
-    return url.toEncoded();
+    return linkPath(relative.section(u'/', 0, 0).contains(u':') ? u"./"_qs + relative : relative);
+}
+
+// The absolute file: link to a picture at picture (absolute, with "/"): a share's server as the
+// URL's host, a drive after "file:///".
+QString absoluteLink(const QString &picture)
+{
+    if (picture.startsWith(u"//"))
+        return u"file:"_qs + linkPath(picture);
+    return (picture.startsWith(u'/') ? u"file://"_qs : u"file:///"_qs) + linkPath(picture);
 }
 
 // The link found through the file system's view of both paths.
-QByteArray askedLink(const QString &folder, const QString &path)
+QString askedLink(const QString &folder, const QString &path)
 {
     const QString picture = QFileInfo(QDir::fromNativeSeparators(path)).absoluteFilePath();
     const QString relative = QDir(QFileInfo(folder).absoluteFilePath()).relativeFilePath(picture);
     if (QDir::isAbsolutePath(relative) || relative == u".." || relative.startsWith(u"../"))
-        return QUrl::fromLocalFile(picture).toEncoded();
+        return absoluteLink(QDir::cleanPath(picture));
     return relativeLink(relative);
 }
 
@@ -66,7 +71,7 @@ public:
             m_prefix += u'/';
     }
 
-    QByteArray link(const QString &path) const
+    QString link(const QString &path) const
     {
         const QString picture = QDir::fromNativeSeparators(path);
         if (picture.startsWith(m_prefix)) {
@@ -96,7 +101,7 @@ private:
 
 } // namespace
 
-QByteArray pictureLink(const QString &folder, const QString &path)
+QString pictureLink(const QString &folder, const QString &path)
 {
     return PictureLinks(folder).link(path);
 }
@@ -115,7 +120,7 @@ struct Sheet
     bool report = true;              // else a sheet of the entries with no record
     qsizetype from = 0, to = 0;      // rows [from, to) of the report, or of the no-record list
     std::vector<qsizetype> linkRows; // the sheet's row (from 1) of each link, in order
-    std::vector<QByteArray> links;   // their targets
+    std::vector<QString> links;      // their targets
 
     qsizetype rowCount() const { return (report ? 1 : 0) + to - from; }
     qsizetype slices() const { return (to - from + SliceRows - 1) / SliceRows; }
@@ -391,12 +396,12 @@ void planLinks(Plan &plan, const QString &folder, int threads)
         };
         for (gather(MaxSheetLinks); !due.empty();
              gather(MaxSheetLinks - qsizetype(sheet.links.size()))) {
-            std::vector<QByteArray> found(due.size());
+            std::vector<QString> found(due.size());
             inSlices((qsizetype(due.size()) + SliceRows - 1) / SliceRows, threads,
                      [&](qsizetype k) {
                          const size_t end = std::min(due.size(), size_t((k + 1) * SliceRows));
                          for (size_t i = size_t(k * SliceRows); i < end; ++i)
-                             found[i] = linkTarget(pictureLinks.link(rows[due[i]].path));
+                             found[i] = pictureLinks.link(rows[due[i]].path);
                      });
             for (size_t i = 0; i < due.size(); ++i) {
                 if (found[i].size() > MaxLinkLength)

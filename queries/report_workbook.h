@@ -44,8 +44,9 @@ WorkbookBytes reportWorkbook(const QList<EntryOutcome> &rows, const QString &fol
 inline constexpr qsizetype MaxSheetRows = 1048576;
 inline constexpr qsizetype MaxSheetLinks = 65530;
 
-// The link from a report in folder to the picture at path: a relative URL when path lies in or
-// below folder, else an absolute file: URL; percent-encoded either way.
-QByteArray pictureLink(const QString &folder, const QString &path);
+// The link from a report in folder to the picture at path: a relative link when path lies in or
+// below folder, else an absolute file: link; written as linkPath() writes a path (the path's own
+// characters, only what a URL cannot hold percent-encoded).
+QString pictureLink(const QString &folder, const QString &path);
 
 } // namespace velmora

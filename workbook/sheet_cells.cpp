@@ -100,32 +100,35 @@ void textCell(XmlBuffer &xml, char column, qsizetype row, Style style, QStringVi
     xml.raw("</t></is></c>");
 }
 
-QByteArray linkTarget(const QByteArray &url)
+QString linkPath(QStringView path)
 {
-    static constexpr char Hex[] = "0123456789abcdef";
-    const auto isHex = [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-    };
-    QByteArray target;
-    target.reserve(url.size());
-    for (qsizetype i = 0; i < url.size(); ++i) {
-        const char c = url[i];
-        const bool escape =
-            std::strchr(" \"<>[]`^{}", c) != nullptr ||
-            (c == '%' && !(i + 2 < url.size() && isHex(url[i + 1]) && isHex(url[i + 2])));
-        if (escape && c != '\0') {
-            target += '%';
-            target += Hex[(uchar(c) >> 4) & 0xF];
-            target += Hex[uchar(c) & 0xF];
+    static constexpr char16_t Hex[] = u"0123456789ABCDEF";
+    QString target;
+    target.reserve(path.size());
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const char16_t c = path[i].unicode();
+        if (c > 0x20 && c < 0x7F && !std::strchr("\"#%<>?[\\]^`{|}", char(c))) {
+            target += QChar(c);
+        } else if (c >= 0x80 && c != 0xFFFE && c != 0xFFFF && !QChar::isSurrogate(c)) {
+            target += QChar(c);
+        } else if (QChar::isHighSurrogate(c) && i + 1 < path.size() &&
+                   path[i + 1].isLowSurrogate()) {
+            target += path.mid(i++, 2);
+        } else if (QChar::isSurrogate(c)) {
+            target += QChar(0xFFFD);
         } else {
-            target += c;
+            // As its UTF-8 bytes.
+            for (const char byte : QString(QChar(c)).toUtf8()) {
+                target += u'%';
+                target += QChar(Hex[(uchar(byte) >> 4) & 0xF]);
+                target += QChar(Hex[uchar(byte) & 0xF]);
+            }
         }
     }
     return target;
 }
 
-void linkRelations(const std::vector<QByteArray> &links, qsizetype from, qsizetype to,
-                   QByteArray &out)
+void linkRelations(const std::vector<QString> &links, qsizetype from, qsizetype to, QByteArray &out)
 {
     XmlBuffer xml(out);
     if (from == 0) {
@@ -140,7 +143,7 @@ void linkRelations(const std::vector<QByteArray> &links, qsizetype from, qsizety
         xml.raw("\" Type=\"");
         xml.raw(DocumentRelations);
         xml.raw("/hyperlink\" Target=\"");
-        xml.text(QString::fromLatin1(links[size_t(k)]));
+        xml.text(links[size_t(k)]);
         xml.raw("\" TargetMode=\"External\"/>");
     }
     if (to == qsizetype(links.size()))

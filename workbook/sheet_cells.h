@@ -40,14 +40,16 @@ QStringView cellText(QStringView value, QString &cut);
 void numberCell(XmlBuffer &xml, char column, qsizetype row, qsizetype value);
 void textCell(XmlBuffer &xml, char column, qsizetype row, Style style, QStringView value);
 
-// A link target as the spreadsheet takes it: the few characters a URL may not hold as they are
-// and a percent sign that starts no escape, percent-encoded.
-QByteArray linkTarget(const QByteArray &url);
+// A path (with "/" between its folders) as a link's target holds it, the form a spreadsheet
+// itself writes: the path's own characters, Chinese ones too, and percent-encoded (as UTF-8) only
+// those a URL cannot hold as they are: a control character, a blank, and " # % < > ? [ \ ] ^ `
+// { | }. A lone surrogate becomes U+FFFD.
+QString linkPath(QStringView path);
 
 // Links [from, to) of a sheet's relationships part (xl/worksheets/_rels/sheetN.xml.rels), each
 // link k as relation rId(k + 1), with the part's start before the first and its end after the
 // last.
-void linkRelations(const std::vector<QByteArray> &links, qsizetype from, qsizetype to,
+void linkRelations(const std::vector<QString> &links, qsizetype from, qsizetype to,
                    QByteArray &out);
 
 } // namespace velmora

@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -63,10 +64,13 @@ private slots:
     void workbookPastTheSheetsRows();
     void workbookLongCell_data();
     void workbookLongCell();
+    void workbookLinkLength_data();
+    void workbookLinkLength();
     void workbookTextEscapes_data();
     void workbookTextEscapes();
     void workbookManySlices();
     void libreOfficeKeepsLeadingZeros();
+    void libreOfficeFollowsLinks();
     void pictureLink_data();
     void pictureLink();
     void reportFormat_data();
@@ -161,38 +165,59 @@ QStringList cellTexts(const QList<test::WorkbookCell> &cells)
 
 } // namespace
 
+namespace {
+
+// A report in a folder named in Chinese with blanks, '#' and '%', linking pictures in it, below it
+// (in a folder of the same kind) and outside it; one not written, whose path stays text.
+struct LinkedReport
+{
+    QString folder, path;
+    QString below, beside, outside; // the pictures, in the order of their rows
+    QList<EntryOutcome> rows;
+
+    // Makes the pictures and saves the report; empty, or what failed.
+    QString make(const QTemporaryDir &tmp)
+    {
+        folder = tmp.filePath(u"报告 #1 100%"_qs);
+        below = folder + u"/截图 #1/0308001.jpg"_qs;
+        beside = folder + u"/0308002.jpg"_qs;
+        outside = tmp.filePath(u"别处 %20/0308003.jpg"_qs);
+        for (const QString &picture : {below, beside, outside}) {
+            if (!QDir().mkpath(QFileInfo(picture).path()) || !test::writeBytes(picture, "jpeg"))
+                return picture;
+        }
+        const auto native = [](const QString &path) { return QDir::toNativeSeparators(path); };
+        rows = {
+            row(1, u"用户编号"_qs, Result::NotNumber),
+            row(2, u"0308001"_qs, Result::Written, 3, 17, native(below)),
+            row(3, u"03081659"_qs, Result::NoRecord),
+            row(4, u"0308002"_qs, Result::Written, 1, 0, native(beside)),
+            row(5, u"=HYPERLINK(\"http://x\",\"y\")"_qs, Result::NotNumber),
+            row(6, u"0308003"_qs, Result::Written, 2, 5, native(outside)),
+            row(7, u"0308004"_qs, Result::NotWritten, 1, 4, native(folder + u"/0308004.jpg"_qs),
+                u"=拒绝访问。"_qs),
+            row(8, u"+0308005"_qs, Result::NoRecord),
+            row(9, u"1234"_qs, Result::NoMarker),
+            row(10, u"-0308\t6"_qs, Result::NoRecord),
+        };
+        path = folder + u"/r.xlsx"_qs;
+        return saveReport(path, rows, QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC));
+    }
+};
+
+} // namespace
+
 void TestBatchReport::workbookReadBack()
 {
     if (test::workbookPython().isEmpty())
         QSKIP("openpyxl (python3-openpyxl) is not installed here");
-    // Pictures in the report's folder, below it (in a folder of Chinese, blank and '#' in its
-    // name), and outside it; one not written, whose path stays text.
     QTemporaryDir tmp;
-    const QString folder = tmp.filePath(u"报告"_qs);
-    const QString below = folder + u"/截图 #1/0308001.jpg"_qs;
-    const QString beside = folder + u"/0308002.jpg"_qs;
-    const QString outside = tmp.filePath(u"别处 %20/0308003.jpg"_qs);
-    for (const QString &picture : {below, beside, outside}) {
-        QVERIFY(QDir().mkpath(QFileInfo(picture).path()));
-        QVERIFY(test::writeBytes(picture, "jpeg"));
-    }
+    LinkedReport linked;
+    QCOMPARE(linked.make(tmp), QString());
+    const QString &folder = linked.folder, &path = linked.path;
+    const QString &below = linked.below, &beside = linked.beside, &outside = linked.outside;
+    const QList<EntryOutcome> &rows = linked.rows;
     const auto native = [](const QString &path) { return QDir::toNativeSeparators(path); };
-    const QList<EntryOutcome> rows{
-        row(1, u"用户编号"_qs, Result::NotNumber),
-        row(2, u"0308001"_qs, Result::Written, 3, 17, native(below)),
-        row(3, u"03081659"_qs, Result::NoRecord),
-        row(4, u"0308002"_qs, Result::Written, 1, 0, native(beside)),
-        row(5, u"=HYPERLINK(\"http://x\",\"y\")"_qs, Result::NotNumber),
-        row(6, u"0308003"_qs, Result::Written, 2, 5, native(outside)),
-        row(7, u"0308004"_qs, Result::NotWritten, 1, 4, native(folder + u"/0308004.jpg"_qs),
-            u"=拒绝访问。"_qs),
-        row(8, u"+0308005"_qs, Result::NoRecord),
-        row(9, u"1234"_qs, Result::NoMarker),
-        row(10, u"-0308\t6"_qs, Result::NoRecord),
-    };
-    const QDateTime created(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC);
-    const QString path = folder + u"/r.xlsx"_qs;
-    QCOMPARE(saveReport(path, rows, created), QString());
     // Nothing but the report is left in its folder.
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
              (QStringList{u"0308002.jpg"_qs, u"r.xlsx"_qs}));
@@ -298,6 +323,37 @@ void TestBatchReport::workbookLongCell()
     QVERIFY(book);
     QCOMPARE(book->sheets[0].rows.size(), 2);
     QCOMPARE(book->sheets[0].rows[1][3].value, cell);
+}
+
+void TestBatchReport::workbookLinkLength_data()
+{
+    // A link holds at most 2,079 characters, a Chinese one counting one as it stands in the link;
+    // a picture whose link is longer keeps its path as plain text.
+    QTest::addColumn<qsizetype>("length");
+    QTest::addColumn<bool>("linked");
+    QTest::newRow("2,079 characters: linked") << qsizetype(2079) << true;
+    QTest::newRow("2,080 characters: plain text") << qsizetype(2080) << false;
+}
+
+void TestBatchReport::workbookLinkLength()
+{
+    QFETCH(qsizetype, length);
+    QFETCH(bool, linked);
+    if (test::workbookPython().isEmpty())
+        QSKIP("openpyxl (python3-openpyxl) is not installed here");
+    QTemporaryDir tmp;
+    const QString name = QString(length - 4, u'图') + u".jpg"_qs;
+    const QString path = tmp.filePath(u"r.xlsx"_qs);
+    QCOMPARE(saveReport(path, {row(1, u"0308001"_qs, Result::Written, 1, 0, tmp.filePath(name)),
+                               row(2, u"0308002"_qs, Result::Written, 1, 1,
+                                   tmp.filePath(u"0308002.jpg"_qs))}),
+             QString());
+    const std::optional<test::Workbook> book = test::readWorkbook(path);
+    QVERIFY(book);
+    const test::WorkbookSheet &report = book->sheets[0];
+    QCOMPARE(report.rows[1][6].value, QDir::toNativeSeparators(tmp.filePath(name)));
+    QCOMPARE(report.rows[1][6].link, linked ? name : QString());
+    QCOMPARE(report.rows[2][6].link, u"0308002.jpg"_qs);
 }
 
 void TestBatchReport::workbookTextEscapes_data()
@@ -436,24 +492,41 @@ void TestBatchReport::workbookPastTheSheetsRows()
                      u"[('', '1048576'), ('03081048575', '')]"_qs}));
 }
 
+namespace {
+
+// LibreOffice, headless; empty when it is not installed.
+QString soffice()
+{
+    return QStandardPaths::findExecutable(u"soffice"_qs);
+}
+
+// The workbook at path converted by LibreOffice through filter into the folder out; whether it
+// ran to its end. A profile of its own in tmp: a LibreOffice the user has open is not disturbed,
+// nor waited for.
+bool officeConverted(const QTemporaryDir &tmp, const QString &path, const QString &filter,
+                     const QString &out)
+{
+    QProcess office;
+    office.start(
+        soffice(),
+        {u"-env:UserInstallation="_qs + QUrl::fromLocalFile(tmp.filePath(u"profile"_qs)).toString(),
+         u"--headless"_qs, u"--convert-to"_qs, filter, u"--outdir"_qs, out, path});
+    return office.waitForFinished(180000) && office.exitStatus() == QProcess::NormalExit &&
+           office.exitCode() == 0;
+}
+
+} // namespace
+
 void TestBatchReport::libreOfficeKeepsLeadingZeros()
 {
-    const QString soffice = QStandardPaths::findExecutable(u"soffice"_qs);
-    if (soffice.isEmpty())
+    if (soffice().isEmpty())
         QSKIP("LibreOffice (libreoffice-calc-nogui) is not installed here; the workbook's reading "
               "by a spreadsheet is not tested");
     QTemporaryDir tmp;
     const QString path = tmp.filePath(u"r.xlsx"_qs);
     QCOMPARE(saveReport(path, mixedRows()), QString());
-    // A profile of its own: a LibreOffice the user has open is not disturbed, nor waited for.
-    QProcess office;
-    office.start(
-        soffice,
-        {u"-env:UserInstallation="_qs + QUrl::fromLocalFile(tmp.filePath(u"profile"_qs)).toString(),
-         u"--headless"_qs, u"--convert-to"_qs, u"csv:Text - txt - csv (StarCalc):44,34,76,1"_qs,
-         u"--outdir"_qs, tmp.filePath(u"out"_qs), path});
-    QVERIFY(office.waitForFinished(180000));
-    QCOMPARE(office.exitCode(), 0);
+    QVERIFY(officeConverted(tmp, path, u"csv:Text - txt - csv (StarCalc):44,34,76,1"_qs,
+                            tmp.filePath(u"out"_qs)));
     if (!test::haveCsvReader())
         QSKIP("python3 is not installed here");
     const std::optional<QList<QStringList>> rows = test::readCsv(tmp.filePath(u"out/r.csv"_qs));
@@ -469,6 +542,25 @@ void TestBatchReport::libreOfficeKeepsLeadingZeros()
     QCOMPARE(rows->at(11)[1], u"0308005"_qs);
 }
 
+void TestBatchReport::libreOfficeFollowsLinks()
+{
+    if (soffice().isEmpty())
+        QSKIP("LibreOffice (libreoffice-calc-nogui) is not installed here; the workbook's links "
+              "are not followed by a spreadsheet");
+    // The report's sheet as a web page: each link as LibreOffice resolved it, in row order.
+    QTemporaryDir tmp;
+    LinkedReport linked;
+    QCOMPARE(linked.make(tmp), QString());
+    const QString out = tmp.filePath(u"页 #2 %"_qs);
+    QVERIFY(officeConverted(tmp, linked.path, u"html"_qs, out));
+    const QString page = QString::fromUtf8(test::fileBytes(out + u"/r.html"_qs));
+    static const QRegularExpression href(uR"re(<a href="([^"]*)")re"_qs);
+    QStringList opened;
+    for (QRegularExpressionMatchIterator it = href.globalMatch(page); it.hasNext();)
+        opened.append(linkedFile(linked.folder, it.next().captured(1)));
+    QCOMPARE(opened, (QStringList{linked.below, linked.beside, linked.outside}));
+}
+
 void TestBatchReport::pictureLink_data()
 {
     QTest::addColumn<QString>("folder");
@@ -476,10 +568,10 @@ void TestBatchReport::pictureLink_data()
     QTest::addColumn<QString>("link");
 #ifdef Q_OS_WIN
     QTest::newRow("beside") << u"C:\\r"_qs << u"C:\\r\\0308.jpg"_qs << u"0308.jpg"_qs;
-    QTest::newRow("below, encoded") << u"C:\\r"_qs << u"C:\\r\\截图 #1\\0308.jpg"_qs
-                                    << u"%E6%88%AA%E5%9B%BE%20%231/0308.jpg"_qs;
+    QTest::newRow("below, its own characters")
+        << u"C:\\r"_qs << u"C:\\r\\截图 #1\\0308.jpg"_qs << u"截图%20%231/0308.jpg"_qs;
     QTest::newRow("the folder in other capitals")
-        << u"C:\\r"_qs << u"c:\\R\\截图\\0308.jpg"_qs << u"%E6%88%AA%E5%9B%BE/0308.jpg"_qs;
+        << u"C:\\r"_qs << u"c:\\R\\截图\\0308.jpg"_qs << u"截图/0308.jpg"_qs;
     QTest::newRow("dot segments below")
         << u"C:\\r"_qs << u"C:\\r\\.\\a\\..\\0308.jpg"_qs << u"0308.jpg"_qs;
     QTest::newRow("another drive")
@@ -490,15 +582,20 @@ void TestBatchReport::pictureLink_data()
                              << u"file://srv/share/0308.jpg"_qs;
 #else
     QTest::newRow("beside") << u"/r"_qs << u"/r/0308.jpg"_qs << u"0308.jpg"_qs;
-    QTest::newRow("below, encoded")
-        << u"/r"_qs << u"/r/截图 #1/0308.jpg"_qs << u"%E6%88%AA%E5%9B%BE%20%231/0308.jpg"_qs;
+    QTest::newRow("below, its own characters")
+        << u"/r"_qs << u"/r/截图 #1/0308.jpg"_qs << u"截图%20%231/0308.jpg"_qs;
+    QTest::newRow("what a URL cannot hold")
+        << u"/r"_qs << u"/r/100% [a]?{b}|`^\"<>\\\t/0308.jpg"_qs
+        << u"100%25%20%5Ba%5D%3F%7Bb%7D%7C%60%5E%22%3C%3E%5C%09/0308.jpg"_qs;
+    QTest::newRow("outside, its own characters")
+        << u"/r"_qs << u"/报告 #%/0308.jpg"_qs << u"file:///报告%20%23%25/0308.jpg"_qs;
     QTest::newRow("a colon in the first folder is no scheme")
         << u"/r"_qs << u"/r/a:b/0308.jpg"_qs << u"./a:b/0308.jpg"_qs;
     QTest::newRow("outside: absolute") << u"/r"_qs << u"/s/0308.jpg"_qs << u"file:///s/0308.jpg"_qs;
     QTest::newRow("a sibling with the folder's name as prefix")
         << u"/r"_qs << u"/rr/0308.jpg"_qs << u"file:///rr/0308.jpg"_qs;
     QTest::newRow("dot segments below")
-        << u"/r"_qs << u"/r/./a/../截图//0308.jpg"_qs << u"%E6%88%AA%E5%9B%BE/0308.jpg"_qs;
+        << u"/r"_qs << u"/r/./a/../截图//0308.jpg"_qs << u"截图/0308.jpg"_qs;
     QTest::newRow("dot segments out")
         << u"/r"_qs << u"/r/../s/0308.jpg"_qs << u"file:///s/0308.jpg"_qs;
     QTest::newRow("the folder with a trailing slash")
@@ -512,7 +609,7 @@ void TestBatchReport::pictureLink()
     QFETCH(QString, folder);
     QFETCH(QString, picture);
     QFETCH(QString, link);
-    QCOMPARE(QString::fromUtf8(velmora::pictureLink(folder, picture)), link);
+    QCOMPARE(velmora::pictureLink(folder, picture), link);
 }
 
 void TestBatchReport::reportFormat_data()
