@@ -1,6 +1,7 @@
 // The report's workbook of any text: a zip that libzip reads with every CRC right, every part
-// well-formed XML, and the text read back from its cell as it was given once the format's
-// _xHHHH_ escapes are undone (a lone surrogate as U+FFFD, a text too long for a cell cut).
+// well-formed XML, and the text read back from its cell (through the shared strings) as it was
+// given once the format's _xHHHH_ escapes are undone (a lone surrogate as U+FFFD, a text too long
+// for a cell cut).
 #include "fuzz/fuzz_input.h"
 #include "lists/zip_archive.h"
 #include "queries/report_workbook.h"
@@ -23,17 +24,34 @@ QByteArray unpacked(velmora::ZipArchive &archive, qsizetype index)
     return bytes;
 }
 
-// The text of the cell at reference in a sheet's XML, its escapes undone.
-QString cellText(const QByteArray &sheet, QStringView reference)
+// The text of the cell at reference in a sheet's XML, from the shared strings' part, its escapes
+// undone.
+QString cellText(const QByteArray &sheet, const QByteArray &sharedStrings, QStringView reference)
 {
-    QXmlStreamReader xml(sheet);
-    bool inCell = false;
+    qsizetype index = -1;
+    {
+        QXmlStreamReader xml(sheet);
+        bool inCell = false;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isStartElement() && xml.name() == u"c") {
+                inCell = xml.attributes().value(QStringLiteral("r")) == reference;
+                if (inCell)
+                    VELMORA_FUZZ_CHECK(xml.attributes().value(QStringLiteral("t")) == u"s");
+            } else if (inCell && xml.isStartElement() && xml.name() == u"v") {
+                index = xml.readElementText().toLongLong();
+            }
+        }
+        VELMORA_FUZZ_CHECK(!xml.hasError());
+    }
+    VELMORA_FUZZ_CHECK(index >= 0);
+    QXmlStreamReader xml(sharedStrings);
     QString text;
-    while (!xml.atEnd()) {
+    for (qsizetype item = -1; !xml.atEnd();) {
         xml.readNext();
-        if (xml.isStartElement() && xml.name() == u"c")
-            inCell = xml.attributes().value(QStringLiteral("r")) == reference;
-        else if (inCell && xml.isStartElement() && xml.name() == u"t")
+        if (xml.isStartElement() && xml.name() == u"si")
+            ++item;
+        else if (item == index && xml.isStartElement() && xml.name() == u"t")
             text = xml.readElementText();
     }
     VELMORA_FUZZ_CHECK(!xml.hasError());
@@ -68,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const std::unique_ptr<velmora::ZipArchive> archive = velmora::ZipArchive::open(workbook.bytes);
     VELMORA_FUZZ_CHECK(archive);
-    QByteArray sheet;
+    QByteArray sheet, sharedStrings;
     for (qsizetype i = 0; i < archive->entryNames().size(); ++i) {
         const QByteArray part = unpacked(*archive, i);
         QXmlStreamReader xml(part);
@@ -77,6 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         VELMORA_FUZZ_CHECK(!xml.hasError());
         if (archive->entryNames()[i] == u"xl/worksheets/sheet1.xml")
             sheet = part;
+        else if (archive->entryNames()[i] == u"xl/sharedStrings.xml")
+            sharedStrings = part;
     }
 
     // What a cell holds: the text with each lone surrogate as U+FFFD, cut to a cell's length.
@@ -90,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     if (expected.size() > 32767)
         return 0;
-    VELMORA_FUZZ_CHECK(cellText(sheet, u"B2") == expected);
-    VELMORA_FUZZ_CHECK(cellText(sheet, u"D3") == expected);
+    VELMORA_FUZZ_CHECK(cellText(sheet, sharedStrings, u"B2") == expected);
+    VELMORA_FUZZ_CHECK(cellText(sheet, sharedStrings, u"D3") == expected);
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "queries/batch_words.h"
 #include "queries/texts.h"
 #include "parallel/in_parallel.h"
+#include "workbook/shared_strings.h"
 #include "workbook/sheet_cells.h"
 #include "workbook/texts.h"
 #include "workbook/workbook_parts.h"
@@ -129,6 +130,11 @@ struct Sheet
 // Everything the workbook's parts are made of, worked out before any is written.
 struct Plan
 {
+    explicit Plan(const QList<EntryOutcome> &rows)
+        : rows(rows), header(text(query_texts::ReportHeader).split(u',')), results(resultTexts())
+    {
+    }
+
     const QList<EntryOutcome> &rows;
     QStringList header;
     ResultTexts results;                    // each result's words
@@ -137,7 +143,14 @@ struct Plan
     std::vector<qsizetype> noRecord; // the rows with no record, in order
     std::vector<qint32> linkOf;      // per row: its link's index in its sheet, or -1
     std::vector<Sheet> sheets;
+    // The texts of the cells, each an index in strings: the header's, and per row its entry's,
+    // its result's, its explanation's and its path's (-1: an empty cell).
+    SharedStrings strings;
+    std::array<qint32, Columns> headerText{};
+    std::vector<std::array<qint32, 4>> rowTexts;
 };
+
+enum RowText { EntryText, ResultText, ExplanationText, PathText };
 
 // Rows [from, to) of the report, the first on the sheet's row first.
 void reportRowsXml(const Plan &plan, qsizetype from, qsizetype to, qsizetype first, QByteArray &out)
@@ -150,17 +163,19 @@ void reportRowsXml(const Plan &plan, qsizetype from, qsizetype to, qsizetype fir
         xml.raw("<row r=\"");
         xml.number(r);
         xml.raw("\">");
+        const std::array<qint32, 4> &texts = plan.rowTexts[size_t(i)];
         numberCell(xml, 'A', r, row.lineNumber);
-        textCell(xml, 'B', r, TextCell, row.entry);
-        textCell(xml, 'C', r, Plain, plan.results[size_t(row.result)]);
-        if (const QString why = explanationText(row); !why.isEmpty())
-            textCell(xml, 'D', r, TextCell, why);
+        sharedTextCell(xml, 'B', r, TextCell, texts[EntryText]);
+        sharedTextCell(xml, 'C', r, Plain, texts[ResultText]);
+        if (texts[ExplanationText] >= 0)
+            sharedTextCell(xml, 'D', r, TextCell, texts[ExplanationText]);
         if (isAccount(row.result))
             numberCell(xml, 'E', r, row.lines);
         if (row.keptLine >= 0)
             numberCell(xml, 'F', r, row.keptLine);
-        if (!row.path.isEmpty())
-            textCell(xml, 'G', r, plan.linkOf[size_t(i)] >= 0 ? Link : Plain, row.path);
+        if (texts[PathText] >= 0)
+            sharedTextCell(xml, 'G', r, plan.linkOf[size_t(i)] >= 0 ? Link : Plain,
+                           texts[PathText]);
         xml.raw("</row>");
     }
 }
@@ -176,7 +191,8 @@ void noRecordRowsXml(const Plan &plan, qsizetype from, qsizetype to, qsizetype f
         xml.raw("<row r=\"");
         xml.number(r);
         xml.raw("\">");
-        textCell(xml, 'A', r, TextCell, plan.rows[plan.noRecord[size_t(i)]].entry);
+        sharedTextCell(xml, 'A', r, TextCell,
+                       plan.rowTexts[size_t(plan.noRecord[size_t(i)])][EntryText]);
         xml.raw("</row>");
     }
 }
@@ -232,7 +248,7 @@ void sheetHead(const Plan &plan, const Sheet &sheet, bool selected, QByteArray &
     if (sheet.report) {
         xml.raw("<row r=\"1\">");
         for (qsizetype c = 0; c < Columns; ++c)
-            textCell(xml, char('A' + c), 1, Bold, plan.header[c]);
+            sharedTextCell(xml, char('A' + c), 1, Bold, plan.headerText[size_t(c)]);
         xml.raw("</row>");
     }
 }
@@ -416,6 +432,45 @@ void planLinks(Plan &plan, const QString &folder, int threads)
     }
 }
 
+// The texts of every cell in the shared strings, in the order the sheets show them: each report
+// sheet's header and rows, then the entries with no record (whose texts the report's rows hold
+// already). The words of a result, and of an explanation that is not a reason, are looked up once.
+void planStrings(Plan &plan)
+{
+    const QList<EntryOutcome> &rows = plan.rows;
+    SharedStrings &strings = plan.strings;
+    plan.rowTexts.resize(size_t(rows.size()));
+    std::array<qint32, std::size(EntryResults)> resultText, explanation;
+    resultText.fill(-1);
+    explanation.fill(-1);
+    const auto once = [&](qint32 &known, const QString &text) {
+        known = known < 0 ? strings.add(text) : strings.reuse(known);
+        return known;
+    };
+    for (const Sheet &sheet : plan.sheets) {
+        if (!sheet.report) {
+            for (qsizetype i = sheet.from; i < sheet.to; ++i)
+                strings.reuse(plan.rowTexts[size_t(plan.noRecord[size_t(i)])][EntryText]);
+            continue;
+        }
+        for (int c = 0; c < Columns; ++c)
+            plan.headerText[size_t(c)] = strings.add(plan.header[c]);
+        for (qsizetype i = sheet.from; i < sheet.to; ++i) {
+            const EntryOutcome &row = rows[i];
+            const size_t result = size_t(row.result);
+            std::array<qint32, 4> &texts = plan.rowTexts[size_t(i)];
+            texts[EntryText] = strings.add(row.entry);
+            texts[ResultText] = once(resultText[result], plan.results[result]);
+            texts[ExplanationText] = -1;
+            if (const QString why = explanationText(row); !why.isEmpty())
+                texts[ExplanationText] = row.result == EntryOutcome::Result::NotWritten
+                                             ? strings.add(why)
+                                             : once(explanation[result], why);
+            texts[PathText] = row.path.isEmpty() ? -1 : strings.add(row.path);
+        }
+    }
+}
+
 } // namespace
 
 WorkbookBytes reportWorkbook(const QList<EntryOutcome> &rows, const QString &folder,
@@ -425,9 +480,9 @@ WorkbookBytes reportWorkbook(const QList<EntryOutcome> &rows, const QString &fol
         // Threads for the work there is: a report of a few rows is made faster on one.
         const int threads = int(std::clamp<qsizetype>(rows.size() / SliceRows + 1, 1,
                                                       std::max(QThread::idealThreadCount(), 1)));
-        Plan workbook{
-            rows, text(query_texts::ReportHeader).split(u','), resultTexts(), {}, {}, {}, {}, {}};
+        Plan workbook(rows);
         planSheets(workbook);
+        planStrings(workbook);
         planWidths(workbook, threads);
         planLinks(workbook, folder, threads);
         const Plan &p = workbook;
@@ -436,13 +491,14 @@ WorkbookBytes reportWorkbook(const QList<EntryOutcome> &rows, const QString &fol
         WorkbookOutline outline{{}, text(query_texts::WorkbookTitle), created};
         for (const Sheet &sheet : p.sheets)
             outline.sheets.push_back({sheet.name, sheet.report, sheet.rowCount()});
+        // The shared strings before the sheets, for a reader that reads the archive as a stream;
+        // the properties last, as a streaming reader may lose the last entry.
         parts.push_back(wholePart("[Content_Types].xml", contentTypesPart(outline)));
         parts.push_back(wholePart("_rels/.rels", packageRelationsPart()));
-        parts.push_back(wholePart("docProps/app.xml", appPropertiesPart(outline)));
-        parts.push_back(wholePart("docProps/core.xml", corePropertiesPart(outline)));
         parts.push_back(wholePart("xl/workbook.xml", workbookPart(outline)));
         parts.push_back(wholePart("xl/_rels/workbook.xml.rels", workbookRelationsPart(outline)));
         parts.push_back(wholePart("xl/styles.xml", stylesPart()));
+        parts.push_back(p.strings.part());
         for (size_t s = 0; s < p.sheets.size(); ++s) {
             const Sheet &sheet = p.sheets[s];
             const qsizetype slices = sheet.slices();
@@ -471,6 +527,8 @@ WorkbookBytes reportWorkbook(const QList<EntryOutcome> &rows, const QString &fol
                                  }});
             }
         }
+        parts.push_back(wholePart("docProps/app.xml", appPropertiesPart(outline)));
+        parts.push_back(wholePart("docProps/core.xml", corePropertiesPart(outline)));
         const PackageBytes package = zipPackage(parts, created, threads);
         return {package.bytes, package.error};
     } catch (const std::bad_alloc &) {

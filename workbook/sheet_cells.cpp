@@ -33,9 +33,11 @@ void cellStart(XmlBuffer &xml, char column, qsizetype row, Style style)
     }
 }
 
+// A blank an XML reader may drop around a text: those the text holds as they are (a carriage
+// return, a vertical tab, a form feed are written as _xHHHH_ escapes, which no reader drops).
 bool isBlank(QChar c)
 {
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f';
+    return c == u' ' || c == u'\t' || c == u'\n';
 }
 
 } // namespace
@@ -86,18 +88,22 @@ void numberCell(XmlBuffer &xml, char column, qsizetype row, qsizetype value)
     xml.raw("</v></c>");
 }
 
-void textCell(XmlBuffer &xml, char column, qsizetype row, Style style, QStringView value)
+void sharedTextCell(XmlBuffer &xml, char column, qsizetype row, Style style, qint32 index)
 {
-    QString cut;
-    value = cellText(value, cut);
     cellStart(xml, column, row, style);
-    // A spreadsheet drops the blanks around a text unless told to keep them.
-    if (!value.isEmpty() && (isBlank(value.front()) || isBlank(value.back())))
-        xml.raw(" t=\"inlineStr\"><is><t xml:space=\"preserve\">");
+    xml.raw(" t=\"s\"><v>");
+    xml.number(index);
+    xml.raw("</v></c>");
+}
+
+void stringItem(XmlBuffer &xml, QStringView text)
+{
+    if (!text.isEmpty() && (isBlank(text.front()) || isBlank(text.back())))
+        xml.raw("<si><t xml:space=\"preserve\">");
     else
-        xml.raw(" t=\"inlineStr\"><is><t>");
-    xml.text(value);
-    xml.raw("</t></is></c>");
+        xml.raw("<si><t>");
+    xml.text(text);
+    xml.raw("</t></si>");
 }
 
 QString linkPath(QStringView path)

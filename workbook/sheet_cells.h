@@ -35,10 +35,14 @@ QByteArray columnWidth(qsizetype characters);
 // an ellipsis (never between the halves of a surrogate pair); cut holds the text then.
 QStringView cellText(QStringView value, QString &cut);
 
-// A cell at column (A to Z) and row (from 1) of the given style: a number, or a text (cut as
-// cellText() cuts it).
+// A cell at column (A to Z) and row (from 1): a number, or the text at index in the workbook's
+// shared strings, of the given style.
 void numberCell(XmlBuffer &xml, char column, qsizetype row, qsizetype value);
-void textCell(XmlBuffer &xml, char column, qsizetype row, Style style, QStringView value);
+void sharedTextCell(XmlBuffer &xml, char column, qsizetype row, Style style, qint32 index);
+
+// An item of the shared-string table holding text (at most MaxCellText characters), marked to
+// keep its blanks where a reader would drop them: a space, tab or line feed first or last.
+void stringItem(XmlBuffer &xml, QStringView text);
 
 // A path (with "/" between its folders) as a link's target holds it, the form a spreadsheet
 // itself writes: the path's own characters, Chinese ones too, and percent-encoded (as UTF-8) only

@@ -2,6 +2,8 @@
 // and the workbook by openpyxl, as a spreadsheet would read them; LibreOffice's reading of the
 // workbook; the report's path tested before a batch.
 #include "queries/batch_report.h"
+
+#include "lists/zip_archive.h"
 #include "queries/report_workbook.h"
 #include "tests/support/csv_reader.h"
 #include "tests/support/files.h"
@@ -222,6 +224,16 @@ void TestBatchReport::workbookReadBack()
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
              (QStringList{u"0308002.jpg"_qs, u"r.xlsx"_qs}));
 
+    // The shared strings before the sheets that use them, and the properties last: a reader of
+    // the archive as a stream, which may lose its last entry, loses nothing of the sheets.
+    const std::unique_ptr<ZipArchive> archive = ZipArchive::open(test::fileBytes(path));
+    QVERIFY(archive);
+    const QStringList names = archive->entryNames();
+    QCOMPARE(names.mid(names.size() - 2),
+             (QStringList{u"docProps/app.xml"_qs, u"docProps/core.xml"_qs}));
+    QVERIFY(names.indexOf(u"xl/sharedStrings.xml"_qs) <
+            names.indexOf(u"xl/worksheets/sheet1.xml"_qs));
+
     const std::optional<test::Workbook> book = test::readWorkbook(path);
     QVERIFY(book);
     QCOMPARE(book->title, u"批量导出报告"_qs);
@@ -378,6 +390,12 @@ void TestBatchReport::workbookTextEscapes_data()
     same(u"underscores that start no escape"_qs, u"_x004_ _x00G1_ __x_ _"_qs);
     same(u"blanks around"_qs, u" 0308 "_qs, true);
     same(u"a line feed last"_qs, u"0308\n"_qs, true);
+    same(u"a tab first"_qs, u"\t0308"_qs, true);
+    same(u"blanks within only"_qs, u"03  08"_qs);
+    // Escaped as _x000B_ and the like: no blank a reader would drop, and the format allows no
+    // xml:space there.
+    same(u"a vertical tab first, a form feed last"_qs, u"\v0308\f"_qs);
+    same(u"a carriage return last"_qs, u"0308\r"_qs);
     QTest::newRow("a surrogate pair and lone halves")
         << u"\U00020BB7"_qs + QChar(0xD800) + u"x"_qs + QChar(0xDC00)
         << u"\U00020BB7\uFFFDx\uFFFD"_qs << false;
@@ -400,9 +418,12 @@ void TestBatchReport::workbookTextEscapes()
          u"import json, re, sys, zipfile\n"
          "import xml.etree.ElementTree as ET\n"
          "main = '{http://schemas.openxmlformats.org/spreadsheetml/2006/main}'\n"
-         "sheet = ET.fromstring(zipfile.ZipFile(sys.argv[1]).read('xl/worksheets/sheet1.xml'))\n"
-         "t = [c for c in sheet.iter(main + 'c') if c.get('r') == 'B2'][0].find('.//' + main + "
-         "'t')\n"
+         "z = zipfile.ZipFile(sys.argv[1])\n"
+         "sheet = ET.fromstring(z.read('xl/worksheets/sheet1.xml'))\n"
+         "c = [c for c in sheet.iter(main + 'c') if c.get('r') == 'B2'][0]\n"
+         "assert c.get('t') == 's'\n"
+         "sst = ET.fromstring(z.read('xl/sharedStrings.xml'))\n"
+         "t = sst.findall(main + 'si')[int(c.find(main + 'v').text)].find(main + 't')\n"
          "text = re.sub(r'_x([0-9A-Fa-f]{4})_', lambda m: chr(int(m.group(1), 16)), t.text or '')\n"
          "space = t.get('{http://www.w3.org/XML/1998/namespace}space') == 'preserve'\n"
          "print(json.dumps([text, space]))\n"_qs,
@@ -481,15 +502,18 @@ void TestBatchReport::workbookPastTheSheetsRows()
          "for i, name in enumerate(names, 1):\n"
          "    part = z.read('xl/worksheets/sheet%d.xml' % i).decode()\n"
          "    print(name, re.search(r'<dimension ref=\"([^\"]*)\"', part).group(1))\n"
-         "print(re.findall(r'<t>([^<]*)</t>|<v>([^<]*)</v>', "
-         "z.read('xl/worksheets/sheet2.xml').decode())[7:9])\n"_qs,
+         "sst = re.findall(r'<si><t[^>]*>([^<]*)</t></si>', "
+         "z.read('xl/sharedStrings.xml').decode())\n"
+         "cells = re.findall(r'<c r=\"([A-Z]+2)\"[^>]*?( t=\"s\")?><v>([^<]*)</v>', "
+         "z.read('xl/worksheets/sheet2.xml').decode())\n"
+         "print([(r, sst[int(v)] if s else v) for r, s, v in cells][:2])\n"_qs,
          path});
     QVERIFY(reader.waitForFinished(60000));
     QCOMPARE(reader.exitCode(), 0);
     QCOMPARE(
         QString::fromUtf8(reader.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts),
         (QStringList{u"报告 A1:G1048576"_qs, u"报告 (2) A1:G2"_qs, u"未找到记录 A1:A1048576"_qs,
-                     u"[('', '1048576'), ('03081048575', '')]"_qs}));
+                     u"[('A2', '1048576'), ('B2', '03081048575')]"_qs}));
 }
 
 namespace {
