@@ -25,7 +25,7 @@ QByteArray unpacked(velmora::ZipArchive &archive, qsizetype index)
 }
 
 // The text of the cell at reference in a sheet's XML, from the shared strings' part, its escapes
-// undone.
+// undone; empty when there is no such cell.
 QString cellText(const QByteArray &sheet, const QByteArray &sharedStrings, QStringView reference)
 {
     qsizetype index = -1;
@@ -44,7 +44,8 @@ QString cellText(const QByteArray &sheet, const QByteArray &sharedStrings, QStri
         }
         VELMORA_FUZZ_CHECK(!xml.hasError());
     }
-    VELMORA_FUZZ_CHECK(index >= 0);
+    if (index < 0)
+        return {}; // no cell: an empty text
     QXmlStreamReader xml(sharedStrings);
     QString text;
     for (qsizetype item = -1; !xml.atEnd();) {
@@ -73,7 +74,12 @@ QString cellText(const QByteArray &sheet, const QByteArray &sharedStrings, QStri
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     using velmora::EntryOutcome;
-    const QString text = velmora::fuzz::utf16Of(data, size);
+    // Long texts too: the first byte says how many times the rest is repeated (1 to 256 times),
+    // so that a short input makes a cell of thousands of characters: a long run of escapes, a
+    // text past a cell's 32,767 characters.
+    const int repeats = size > 0 ? data[0] + 1 : 1;
+    const QString unit = size > 0 ? velmora::fuzz::utf16Of(data + 1, size - 1) : QString();
+    const QString text = unit.repeated(repeats);
     // The text as an entry whose picture was written (a link is made of its path) and as the
     // reason of one that was not.
     const QList<EntryOutcome> rows{
@@ -99,8 +105,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             sharedStrings = part;
     }
 
-    // What a cell holds: the text with each lone surrogate as U+FFFD, cut to a cell's length.
+    // What a cell holds: the text cut to a cell's length (32,766 characters and an ellipsis, one
+    // fewer where the cut would split a pair), then each lone surrogate as U+FFFD.
     QString expected = text;
+    if (expected.size() > 32767) {
+        qsizetype at = 32766;
+        if (expected[at - 1].isHighSurrogate())
+            --at;
+        expected = expected.left(at) + QChar(0x2026);
+    }
     for (qsizetype i = 0; i < expected.size(); ++i) {
         if (expected[i].isHighSurrogate() && i + 1 < expected.size() &&
             expected[i + 1].isLowSurrogate())
@@ -108,8 +121,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         else if (expected[i].isSurrogate())
             expected[i] = QChar(0xFFFD);
     }
-    if (expected.size() > 32767)
-        return 0;
     VELMORA_FUZZ_CHECK(cellText(sheet, sharedStrings, u"B2") == expected);
     VELMORA_FUZZ_CHECK(cellText(sheet, sharedStrings, u"D3") == expected);
     return 0;
