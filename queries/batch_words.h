@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringView>
 
 #include <array>
 #include <iterator>
@@ -34,6 +35,18 @@ inline constexpr EntryOutcome::Result EntryResults[] = {
     EntryOutcome::Result::NoMarker, EntryOutcome::Result::NotWritten};
 using ResultTexts = std::array<QString, std::size(EntryResults)>;
 ResultTexts resultTexts();
+
+// Each result's words and the explanation it gives its rows, made once for the many rows of a
+// report: explanation(row) is what explanationText(row) gives, a view of these words or of the
+// row's reason (null for none).
+struct ResultWords
+{
+    ResultWords();
+    QStringView explanation(const EntryOutcome &row) const;
+
+    ResultTexts results;
+    ResultTexts explanations; // null for Written, NoRecord and NotWritten (whose rows give theirs)
+};
 
 // The result's words ("已导出", ...) and the row's explanation: why it is not an account, or why
 // its picture was not written; empty for the others (Written, NoRecord), whose explanation

@@ -18,6 +18,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <iterator>
 #include <new>
 #include <vector>
 
@@ -131,13 +132,13 @@ struct Sheet
 struct Plan
 {
     explicit Plan(const QList<EntryOutcome> &rows)
-        : rows(rows), header(text(query_texts::ReportHeader).split(u',')), results(resultTexts())
+        : rows(rows), header(text(query_texts::ReportHeader).split(u','))
     {
     }
 
     const QList<EntryOutcome> &rows;
     QStringList header;
-    ResultTexts results;                    // each result's words
+    ResultWords words;                      // each result's words and explanations
     std::array<QByteArray, Columns> widths; // of the report's columns
     QByteArray noRecordWidth;
     std::vector<qsizetype> noRecord; // the rows with no record, in order
@@ -165,7 +166,8 @@ void reportRowsXml(const Plan &plan, qsizetype from, qsizetype to, qsizetype fir
         xml.raw("\">");
         const std::array<qint32, 4> &texts = plan.rowTexts[size_t(i)];
         numberCell(xml, 'A', r, row.lineNumber);
-        sharedTextCell(xml, 'B', r, TextCell, texts[EntryText]);
+        if (texts[EntryText] >= 0)
+            sharedTextCell(xml, 'B', r, TextCell, texts[EntryText]);
         sharedTextCell(xml, 'C', r, Plain, texts[ResultText]);
         if (texts[ExplanationText] >= 0)
             sharedTextCell(xml, 'D', r, TextCell, texts[ExplanationText]);
@@ -355,7 +357,7 @@ Widths widthsOf(const Plan &plan, const std::array<qsizetype, std::size(EntryRes
         widen(LineNumber, digitCount(row.lineNumber));
         widen(Entry, entry);
         widen(Result, results[size_t(row.result)]);
-        widen(Explanation, displayWidth(explanationText(row)));
+        widen(Explanation, displayWidth(plan.words.explanation(row)));
         if (isAccount(row.result))
             widen(Lines, digitCount(row.lines));
         if (row.keptLine >= 0)
@@ -372,7 +374,7 @@ void planWidths(Plan &plan, int threads)
 {
     std::array<qsizetype, std::size(EntryResults)> resultWidths{};
     for (const EntryOutcome::Result result : EntryResults)
-        resultWidths[size_t(result)] = displayWidth(plan.results[size_t(result)]);
+        resultWidths[size_t(result)] = displayWidth(plan.words.results[size_t(result)]);
     const qsizetype rows = plan.rows.size();
     std::vector<Widths> sliceWidths(size_t((rows + SliceRows - 1) / SliceRows));
     inSlices(qsizetype(sliceWidths.size()), threads, [&](qsizetype k) {
@@ -433,41 +435,56 @@ void planLinks(Plan &plan, const QString &folder, int threads)
 }
 
 // The texts of every cell in the shared strings, in the order the sheets show them: each report
-// sheet's header and rows, then the entries with no record (whose texts the report's rows hold
-// already). The words of a result, and of an explanation that is not a reason, are looked up once.
-void planStrings(Plan &plan)
+// sheet's header and its rows' entry, result, explanation and path; then the entries with no
+// record, whose texts the report's rows hold already.
+void planStrings(Plan &plan, int threads)
 {
-    const QList<EntryOutcome> &rows = plan.rows;
-    SharedStrings &strings = plan.strings;
-    plan.rowTexts.resize(size_t(rows.size()));
-    std::array<qint32, std::size(EntryResults)> resultText, explanation;
-    resultText.fill(-1);
-    explanation.fill(-1);
-    const auto once = [&](qint32 &known, const QString &text) {
-        known = known < 0 ? strings.add(text) : strings.reuse(known);
-        return known;
-    };
+    constexpr qsizetype RowUses = std::tuple_size_v<std::array<qint32, 4>>;
+    // Each report sheet's first use: its header's, then its rows'.
+    std::vector<std::pair<qsizetype, const Sheet *>> starts;
+    qsizetype uses = 0;
     for (const Sheet &sheet : plan.sheets) {
-        if (!sheet.report) {
-            for (qsizetype i = sheet.from; i < sheet.to; ++i)
-                strings.reuse(plan.rowTexts[size_t(plan.noRecord[size_t(i)])][EntryText]);
-            continue;
+        if (sheet.report) {
+            starts.emplace_back(uses, &sheet);
+            uses += Columns + (sheet.to - sheet.from) * RowUses;
         }
+    }
+    // Called again while the part is made: starts is its own.
+    const auto text = [&plan, starts](qsizetype use) -> QStringView {
+        const auto start = std::prev(
+            std::upper_bound(starts.begin(), starts.end(), use,
+                             [](qsizetype at, const auto &start) { return at < start.first; }));
+        const qsizetype at = use - start->first;
+        if (at < Columns)
+            return plan.header[at];
+        const EntryOutcome &row = plan.rows[start->second->from + (at - Columns) / RowUses];
+        switch ((at - Columns) % RowUses) {
+        case EntryText:
+            return row.entry;
+        case ResultText:
+            return plan.words.results[size_t(row.result)];
+        case ExplanationText:
+            return plan.words.explanation(row);
+        default:
+            return row.path.isEmpty() ? QStringView() : QStringView(row.path);
+        }
+    };
+    const std::vector<qint32> indices = plan.strings.make(uses, text, threads);
+
+    plan.rowTexts.resize(size_t(plan.rows.size()));
+    for (const auto &[first, sheet] : starts) {
         for (int c = 0; c < Columns; ++c)
-            plan.headerText[size_t(c)] = strings.add(plan.header[c]);
-        for (qsizetype i = sheet.from; i < sheet.to; ++i) {
-            const EntryOutcome &row = rows[i];
-            const size_t result = size_t(row.result);
-            std::array<qint32, 4> &texts = plan.rowTexts[size_t(i)];
-            texts[EntryText] = strings.add(row.entry);
-            texts[ResultText] = once(resultText[result], plan.results[result]);
-            texts[ExplanationText] = -1;
-            if (const QString why = explanationText(row); !why.isEmpty())
-                texts[ExplanationText] = row.result == EntryOutcome::Result::NotWritten
-                                             ? strings.add(why)
-                                             : once(explanation[result], why);
-            texts[PathText] = row.path.isEmpty() ? -1 : strings.add(row.path);
+            plan.headerText[size_t(c)] = indices[size_t(first + c)];
+        for (qsizetype i = sheet->from; i < sheet->to; ++i) {
+            const size_t at = size_t(first + Columns + (i - sheet->from) * RowUses);
+            std::copy_n(indices.begin() + qsizetype(at), RowUses, plan.rowTexts[size_t(i)].begin());
         }
+    }
+    for (const Sheet &sheet : plan.sheets) {
+        if (sheet.report)
+            continue;
+        for (qsizetype i = sheet.from; i < sheet.to; ++i)
+            plan.strings.reuse(plan.rowTexts[size_t(plan.noRecord[size_t(i)])][EntryText]);
     }
 }
 
@@ -482,7 +499,7 @@ WorkbookBytes reportWorkbook(const QList<EntryOutcome> &rows, const QString &fol
                                                       std::max(QThread::idealThreadCount(), 1)));
         Plan workbook(rows);
         planSheets(workbook);
-        planStrings(workbook);
+        planStrings(workbook, threads);
         planWidths(workbook, threads);
         planLinks(workbook, folder, threads);
         const Plan &p = workbook;

@@ -2,10 +2,10 @@
 
 #include "workbook/zip_package.h"
 
-#include <QHash>
 #include <QString>
 #include <QStringView>
 
+#include <functional>
 #include <vector>
 
 namespace velmora {
@@ -15,11 +15,16 @@ namespace velmora {
 class SharedStrings
 {
 public:
-    // The index of value in the table, added at its end when it is new, as the cell that uses it
-    // holds it: at most MaxCellText characters (cut as cellText() cuts it). Each call counts one
-    // use. May throw std::bad_alloc.
-    qint32 add(const QString &value);
-    // One more use of the text at index (from add()), which is returned.
+    // The texts of uses cells in the order the sheets show them: text(i) is use i's, a null view
+    // for a use with no text (an empty cell). Texts are compared as cells hold them (at most
+    // MaxCellText characters, cut as cellText() cuts them). text is called from several threads
+    // at once, and again while part() is made: what it views must outlive the part. Worked out
+    // on threads threads. Returns the index of each use's text, -1 for none. May throw
+    // std::bad_alloc.
+    std::vector<qint32> make(qsizetype uses, std::function<QStringView(qsizetype i)> text,
+                             int threads);
+
+    // One more use of the text at index (from make()), which is returned.
     qint32 reuse(qint32 index)
     {
         ++m_uses;
@@ -27,15 +32,15 @@ public:
     }
 
     qsizetype uses() const { return m_uses; }
-    qsizetype size() const { return qsizetype(m_strings.size()); }
+    qsizetype size() const { return qsizetype(m_first.size()); }
 
-    // The part xl/sharedStrings.xml, in pieces made on any thread; the table must outlive it and
-    // take no more texts meanwhile. A text's blanks at its start or end are kept (xml:space).
+    // The part xl/sharedStrings.xml, in pieces made on any thread; the table must outlive it.
+    // A text's blanks at its start or end are kept (xml:space).
     PackagePart part() const;
 
 private:
-    QHash<QString, qint32> m_index;
-    std::vector<QString> m_strings;
+    std::function<QStringView(qsizetype i)> m_text;
+    std::vector<qsizetype> m_first; // per text, in the table's order: its first use
     qsizetype m_uses = 0;
 };
 
