@@ -1,5 +1,7 @@
 // The XML of a workbook's parts as the writer makes it: texts escaped however long their run of
-// escapes, how wide a text is, and the workbook's defined names, each on its own sheet.
+// escapes, how wide a text is, the workbook's defined names, each on its own sheet, and its
+// shared strings.
+#include "workbook/shared_strings.h"
 #include "workbook/sheet_cells.h"
 #include "workbook/workbook_parts.h"
 #include "workbook/xml_buffer.h"
@@ -19,6 +21,7 @@ private slots:
     void displayWidth_data();
     void displayWidth();
     void definedNamesOnTheirSheets();
+    void sharedStrings();
 };
 
 void TestWorkbookXml::longEscapes_data()
@@ -106,6 +109,36 @@ void TestWorkbookXml::definedNamesOnTheirSheets()
                                  u"_xlnm._FilterDatabase on O'Neil: 'O''Neil'!$A$1:$G$2"_qs,
                                  u"_xlnm.Print_Titles on 报告: '报告'!$1:$1"_qs,
                                  u"_xlnm.Print_Titles on O'Neil: 'O''Neil'!$1:$1"_qs}));
+}
+
+void TestWorkbookXml::sharedStrings()
+{
+    // Each text once, in the order first used, whatever the threads; a use with no text has
+    // none; two texts a cell cuts to the same are one; blanks kept where a reader drops them.
+    const QString longer = QString(MaxCellText, u'x');
+    const QList<QString> texts{u"a"_qs,          u" b"_qs, QString(),        u"a"_qs,
+                               longer + u"1"_qs, u" b"_qs, longer + u"2"_qs, u"c"_qs};
+    for (const int threads : {1, 8}) {
+        SharedStrings strings;
+        const std::vector<qint32> indices = strings.make(
+            texts.size(), [&texts](qsizetype i) { return QStringView(texts[i]); }, threads);
+        QCOMPARE(indices, (std::vector<qint32>{0, 1, -1, 0, 2, 1, 2, 3}));
+        QCOMPARE(strings.size(), 4);
+        strings.reuse(3);
+        const PackagePart part = strings.part();
+        QCOMPARE(part.name, QByteArray("xl/sharedStrings.xml"));
+        QByteArray xml;
+        for (qsizetype i = 0; i < part.pieces; ++i) {
+            QByteArray piece;
+            part.piece(i, piece);
+            xml += piece;
+        }
+        const QByteArray cut = QByteArray(MaxCellText - 1, 'x') + "\xE2\x80\xA6";
+        QCOMPARE(xml, QByteArray(Prolog) + "<sst xmlns=\"" + MainNamespace +
+                          "\" count=\"8\" uniqueCount=\"4\"><si><t>a</t></si><si><t "
+                          "xml:space=\"preserve\"> b</t></si><si><t>" +
+                          cut + "</t></si><si><t>c</t></si></sst>");
+    }
 }
 
 QTEST_GUILESS_MAIN(TestWorkbookXml)
