@@ -25,10 +25,10 @@ struct WorkbookBytes
 // table, and each column is as wide as its widest cell (a wide character, as in Chinese, counts
 // two). Sheet 未找到记录 holds the entries with no record, one per row, in list order.
 //
-// A text cell holds at most 32,767 characters: a longer text is cut to 32,766 and an ellipsis. A
-// character XML cannot hold (a control character other than tab and line feed, U+FFFE, U+FFFF)
-// is written as _xHHHH_, which a spreadsheet reads back as the character, and a lone surrogate
-// as U+FFFD.
+// Its texts stand in the workbook's shared-string table, each once. A text cell holds at most
+// 32,767 characters: a longer text is cut to 32,766 and an ellipsis. A character XML cannot hold
+// (a control character other than tab and line feed, U+FFFE, U+FFFF) is written as _xHHHH_,
+// which a spreadsheet reads back as the character, and a lone surrogate as U+FFFD.
 //
 // A sheet holds at most MaxSheetRows rows; the rows past them continue on sheets of the same name
 // followed by " (2)", " (3)", ... each with its own header. A sheet links at most MaxSheetLinks
