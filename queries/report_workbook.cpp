@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <functional>
 #include <iterator>
 #include <new>
@@ -286,22 +285,6 @@ void sheetTail(const Sheet &sheet, QByteArray &out)
     xml.raw("</worksheet>");
 }
 
-// Runs work(k) for slices [0, slices) on threads threads; a slice that runs out of memory makes
-// the whole throw std::bad_alloc, once all have run.
-void inSlices(qsizetype slices, int threads, const std::function<void(qsizetype k)> &work)
-{
-    std::atomic<bool> outOfMemory{false};
-    inParallel(slices, threads, [&](qsizetype k, int) {
-        try {
-            work(k);
-        } catch (const std::bad_alloc &) {
-            outOfMemory = true;
-        }
-    });
-    if (outOfMemory)
-        throw std::bad_alloc();
-}
-
 // Sheets named name, name (2), name (3), ... that show count rows, perSheet on each.
 void continuedSheets(std::vector<Sheet> &sheets, const QString &name, bool report, qsizetype count,
                      qsizetype perSheet)
@@ -377,7 +360,7 @@ void planWidths(Plan &plan, int threads)
         resultWidths[size_t(result)] = displayWidth(plan.words.results[size_t(result)]);
     const qsizetype rows = plan.rows.size();
     std::vector<Widths> sliceWidths(size_t((rows + SliceRows - 1) / SliceRows));
-    inSlices(qsizetype(sliceWidths.size()), threads, [&](qsizetype k) {
+    inParallelOrThrow(qsizetype(sliceWidths.size()), threads, [&](qsizetype k) {
         sliceWidths[size_t(k)] =
             widthsOf(plan, resultWidths, k * SliceRows, std::min(rows, (k + 1) * SliceRows));
     });
@@ -415,12 +398,12 @@ void planLinks(Plan &plan, const QString &folder, int threads)
         for (gather(MaxSheetLinks); !due.empty();
              gather(MaxSheetLinks - qsizetype(sheet.links.size()))) {
             std::vector<QString> found(due.size());
-            inSlices((qsizetype(due.size()) + SliceRows - 1) / SliceRows, threads,
-                     [&](qsizetype k) {
-                         const size_t end = std::min(due.size(), size_t((k + 1) * SliceRows));
-                         for (size_t i = size_t(k * SliceRows); i < end; ++i)
-                             found[i] = pictureLinks.link(rows[due[i]].path);
-                     });
+            inParallelOrThrow(
+                (qsizetype(due.size()) + SliceRows - 1) / SliceRows, threads, [&](qsizetype k) {
+                    const size_t end = std::min(due.size(), size_t((k + 1) * SliceRows));
+                    for (size_t i = size_t(k * SliceRows); i < end; ++i)
+                        found[i] = pictureLinks.link(rows[due[i]].path);
+                });
             for (size_t i = 0; i < due.size(); ++i) {
                 if (found[i].size() > MaxLinkLength)
                     continue;

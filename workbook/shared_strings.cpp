@@ -8,8 +8,6 @@
 #include <QHash>
 
 #include <algorithm>
-#include <atomic>
-#include <new>
 
 namespace velmora {
 
@@ -18,22 +16,6 @@ namespace {
 // The texts a piece of the part holds, and the uses a slice of the work hashes.
 constexpr qsizetype PieceStrings = 2048;
 constexpr qsizetype SliceUses = 4096;
-
-// Runs work(k) for k in [0, count) on threads threads; a std::bad_alloc in any is thrown again
-// once all have run.
-void spread(qsizetype count, int threads, const std::function<void(qsizetype k)> &work)
-{
-    std::atomic<bool> outOfMemory{false};
-    inParallel(count, threads, [&](qsizetype k, int) {
-        try {
-            work(k);
-        } catch (const std::bad_alloc &) {
-            outOfMemory = true;
-        }
-    });
-    if (outOfMemory)
-        throw std::bad_alloc();
-}
 
 } // namespace
 
@@ -47,7 +29,7 @@ std::vector<qint32> SharedStrings::make(qsizetype uses,
     // equal to its earlier uses on a thread of its own: first[i] is the first use of i's text.
     constexpr quint32 None = 0xFFFFFFFF;
     std::vector<quint32> hashes(size_t(uses), None);
-    spread((uses + SliceUses - 1) / SliceUses, threads, [&](qsizetype k) {
+    inParallelOrThrow((uses + SliceUses - 1) / SliceUses, threads, [&](qsizetype k) {
         QString cut;
         for (qsizetype i = k * SliceUses; i < std::min(uses, (k + 1) * SliceUses); ++i) {
             if (!m_text(i).isNull())
@@ -56,7 +38,7 @@ std::vector<qint32> SharedStrings::make(qsizetype uses,
     });
     const qsizetype shares = parallelThreads(threads) * 2;
     std::vector<qsizetype> first(size_t(uses), -1);
-    spread(shares, threads, [&](qsizetype share) {
+    inParallelOrThrow(shares, threads, [&](qsizetype share) {
         QHash<QStringView, qsizetype> seen;
         std::vector<QString> cuts; // the texts cut, which seen views
         QString cut;

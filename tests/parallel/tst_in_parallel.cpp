@@ -1,9 +1,11 @@
-// Work spread over threads: each index once, on the threads asked for.
+// Work spread over threads: each index once, on the threads asked for; running out of memory
+// told once all ran.
 #include "parallel/in_parallel.h"
 
 #include <QTest>
 
 #include <atomic>
+#include <new>
 #include <vector>
 
 using namespace velmora;
@@ -14,6 +16,7 @@ class TestInParallel : public QObject
 
 private slots:
     void everyIndexOnce();
+    void outOfMemoryThrownOnceAllRan();
 };
 
 void TestInParallel::everyIndexOnce()
@@ -31,6 +34,25 @@ void TestInParallel::everyIndexOnce()
             QCOMPARE(count.load(), 1);
         QVERIFY(workerInRange);
     }
+}
+
+void TestInParallel::outOfMemoryThrownOnceAllRan()
+{
+    // One run out of memory: every other index still runs, then the caller is told.
+    std::vector<std::atomic<int>> runs(100);
+    bool thrown = false;
+    try {
+        inParallelOrThrow(100, 4, [&](qsizetype i) {
+            ++runs[size_t(i)];
+            if (i == 7)
+                throw std::bad_alloc();
+        });
+    } catch (const std::bad_alloc &) {
+        thrown = true;
+    }
+    QVERIFY(thrown);
+    for (const std::atomic<int> &count : runs)
+        QCOMPARE(count.load(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestInParallel)
