@@ -8,7 +8,7 @@
 #include "queries/picture_save.h"
 #include "queries/queries.h"
 #include "queries/report_workbook.h"
-#include "queries/zip_package.h"
+#include "workbook/zip_package.h"
 #include "records/cp936.h"
 #include "records/record_fields.h"
 #include "records/record_text.h"

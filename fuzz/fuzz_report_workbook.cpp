@@ -1,6 +1,7 @@
 // The report's workbook of any text: a zip that libzip reads with every CRC right, every part
-// well-formed XML, and the text read back from its cell as it was given once the format's
-// _xHHHH_ escapes are undone (a lone surrogate as U+FFFD, a text too long for a cell cut).
+// well-formed XML, and the text read back from its cell (through the shared strings) as it was
+// given once the format's _xHHHH_ escapes are undone (a lone surrogate as U+FFFD, a text too long
+// for a cell cut).
 #include "fuzz/fuzz_input.h"
 #include "lists/zip_archive.h"
 #include "queries/report_workbook.h"
@@ -23,17 +24,35 @@ QByteArray unpacked(velmora::ZipArchive &archive, qsizetype index)
     return bytes;
 }
 
-// The text of the cell at reference in a sheet's XML, its escapes undone.
-QString cellText(const QByteArray &sheet, QStringView reference)
+// The text of the cell at reference in a sheet's XML, from the shared strings' part, its escapes
+// undone; empty when there is no such cell.
+QString cellText(const QByteArray &sheet, const QByteArray &sharedStrings, QStringView reference)
 {
-    QXmlStreamReader xml(sheet);
-    bool inCell = false;
+    qsizetype index = -1;
+    {
+        QXmlStreamReader xml(sheet);
+        bool inCell = false;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isStartElement() && xml.name() == u"c") {
+                inCell = xml.attributes().value(QStringLiteral("r")) == reference;
+                if (inCell)
+                    VELMORA_FUZZ_CHECK(xml.attributes().value(QStringLiteral("t")) == u"s");
+            } else if (inCell && xml.isStartElement() && xml.name() == u"v") {
+                index = xml.readElementText().toLongLong();
+            }
+        }
+        VELMORA_FUZZ_CHECK(!xml.hasError());
+    }
+    if (index < 0)
+        return {}; // no cell: an empty text
+    QXmlStreamReader xml(sharedStrings);
     QString text;
-    while (!xml.atEnd()) {
+    for (qsizetype item = -1; !xml.atEnd();) {
         xml.readNext();
-        if (xml.isStartElement() && xml.name() == u"c")
-            inCell = xml.attributes().value(QStringLiteral("r")) == reference;
-        else if (inCell && xml.isStartElement() && xml.name() == u"t")
+        if (xml.isStartElement() && xml.name() == u"si")
+            ++item;
+        else if (item == index && xml.isStartElement() && xml.name() == u"t")
             text = xml.readElementText();
     }
     VELMORA_FUZZ_CHECK(!xml.hasError());
@@ -55,7 +74,12 @@ QString cellText(const QByteArray &sheet, QStringView reference)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     using velmora::EntryOutcome;
-    const QString text = velmora::fuzz::utf16Of(data, size);
+    // Long texts too: the first byte says how many times the rest is repeated (1 to 256 times),
+    // so that a short input makes a cell of thousands of characters: a long run of escapes, a
+    // text past a cell's 32,767 characters.
+    const int repeats = size > 0 ? data[0] + 1 : 1;
+    const QString unit = size > 0 ? velmora::fuzz::utf16Of(data + 1, size - 1) : QString();
+    const QString text = unit.repeated(repeats);
     // The text as an entry whose picture was written (a link is made of its path) and as the
     // reason of one that was not; the same for two numbered pictures.
     const QList<velmora::RecordPicture> numbered{{1, 0, u"/r/"_qs + text + u"-1.jpg"_qs, true, {}},
@@ -78,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const std::unique_ptr<velmora::ZipArchive> archive = velmora::ZipArchive::open(workbook.bytes);
     VELMORA_FUZZ_CHECK(archive);
-    QByteArray sheet;
+    QByteArray sheet, sharedStrings;
     for (qsizetype i = 0; i < archive->entryNames().size(); ++i) {
         const QByteArray part = unpacked(*archive, i);
         QXmlStreamReader xml(part);
@@ -87,10 +111,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         VELMORA_FUZZ_CHECK(!xml.hasError());
         if (archive->entryNames()[i] == u"xl/worksheets/sheet1.xml")
             sheet = part;
+        else if (archive->entryNames()[i] == u"xl/sharedStrings.xml")
+            sharedStrings = part;
     }
 
-    // What a cell holds: the text with each lone surrogate as U+FFFD, cut to a cell's length.
+    // What a cell holds: the text cut to a cell's length (32,766 characters and an ellipsis, one
+    // fewer where the cut would split a pair), then each lone surrogate as U+FFFD.
     QString expected = text;
+    if (expected.size() > 32767) {
+        qsizetype at = 32766;
+        if (expected[at - 1].isHighSurrogate())
+            --at;
+        expected = expected.left(at) + QChar(0x2026);
+    }
     for (qsizetype i = 0; i < expected.size(); ++i) {
         if (expected[i].isHighSurrogate() && i + 1 < expected.size() &&
             expected[i + 1].isLowSurrogate())
@@ -98,9 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         else if (expected[i].isSurrogate())
             expected[i] = QChar(0xFFFD);
     }
-    if (expected.size() > 32767)
-        return 0;
-    VELMORA_FUZZ_CHECK(cellText(sheet, u"B2") == expected);
-    VELMORA_FUZZ_CHECK(cellText(sheet, u"D3") == expected);
+    VELMORA_FUZZ_CHECK(cellText(sheet, sharedStrings, u"B2") == expected);
+    VELMORA_FUZZ_CHECK(cellText(sheet, sharedStrings, u"D3") == expected);
     return 0;
 }

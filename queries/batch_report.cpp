@@ -95,14 +95,7 @@ QByteArray reportCsv(const QList<EntryOutcome> &rows)
     };
     chunk += QChar(0xFEFF);
     chunk += text(query_texts::ReportHeader) + u"\r\n"_qs;
-    // Each result's words, made once.
-    const EntryOutcome::Result kinds[] = {
-        EntryOutcome::Result::Written, EntryOutcome::Result::NoRecord,
-        EntryOutcome::Result::NotNumber, EntryOutcome::Result::NoMarker,
-        EntryOutcome::Result::NotWritten};
-    QString results[std::size(kinds)];
-    for (const EntryOutcome::Result kind : kinds)
-        results[size_t(kind)] = resultText(kind);
+    const ResultTexts results = resultTexts();
     for (const EntryOutcome &row : rows) {
         appendCount(chunk, row.lineNumber);
         chunk += u',';
@@ -110,9 +103,7 @@ QByteArray reportCsv(const QList<EntryOutcome> &rows)
         chunk += u',';
         appendCell(chunk, results[size_t(row.result)]);
         chunk += u',';
-        if (row.result != EntryOutcome::Result::Written &&
-            row.result != EntryOutcome::Result::NoRecord)
-            appendCell(chunk, explanationText(row));
+        appendCell(chunk, explanationText(row));
         chunk += u',';
         if (isAccount(row.result))
             appendCount(chunk, row.lines);

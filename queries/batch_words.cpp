@@ -64,18 +64,32 @@ QString resultText(EntryOutcome::Result result)
     return text(query_texts::ResultNotWritten);
 }
 
+ResultTexts resultTexts()
+{
+    ResultTexts texts;
+    for (const EntryOutcome::Result result : EntryResults)
+        texts[size_t(result)] = resultText(result);
+    return texts;
+}
+
+ResultWords::ResultWords() : results(resultTexts())
+{
+    explanations[size_t(EntryOutcome::Result::NotNumber)] = text(query_texts::WhyNotNumber);
+    explanations[size_t(EntryOutcome::Result::NoMarker)] = text(query_texts::WhyNoMarker);
+}
+
+QStringView ResultWords::explanation(const EntryOutcome &row) const
+{
+    const QStringView why = row.result == EntryOutcome::Result::NotWritten
+                                ? QStringView(row.reason)
+                                : QStringView(explanations[size_t(row.result)]);
+    return why.isEmpty() ? QStringView() : why;
+}
+
 QString explanationText(const EntryOutcome &row)
 {
-    switch (row.result) {
-    case EntryOutcome::Result::NotNumber:
-        return text(query_texts::WhyNotNumber);
-    case EntryOutcome::Result::NoMarker:
-        return text(query_texts::WhyNoMarker);
-    case EntryOutcome::Result::NotWritten:
-        return row.reason;
-    default:
-        return {};
-    }
+    static const ResultWords words;
+    return words.explanation(row).toString();
 }
 
 QString countsText(const BatchCounts &counts)

@@ -4,6 +4,10 @@
 
 #include <QList>
 #include <QString>
+#include <QStringView>
+
+#include <array>
+#include <iterator>
 
 // The words the hosts give a batch's outcome: its counts, its details, the entries with no
 // record, and each row's result and explanation as the report shows them. No file access.
@@ -24,8 +28,29 @@ BatchCounts countEntries(const QList<EntryOutcome> &rows);
 // Whether the entry was taken for an account: all results but NotNumber and NoMarker.
 bool isAccount(EntryOutcome::Result result);
 
+// Every result an entry can have, in their order, and each one's words (resultText()) indexed by
+// the result, made once for the many rows of a report.
+inline constexpr EntryOutcome::Result EntryResults[] = {
+    EntryOutcome::Result::Written, EntryOutcome::Result::NoRecord, EntryOutcome::Result::NotNumber,
+    EntryOutcome::Result::NoMarker, EntryOutcome::Result::NotWritten};
+using ResultTexts = std::array<QString, std::size(EntryResults)>;
+ResultTexts resultTexts();
+
+// Each result's words and the explanation it gives its rows, made once for the many rows of a
+// report: explanation(row) is what explanationText(row) gives, a view of these words or of the
+// row's reason (null for none).
+struct ResultWords
+{
+    ResultWords();
+    QStringView explanation(const EntryOutcome &row) const;
+
+    ResultTexts results;
+    ResultTexts explanations; // null for Written, NoRecord and NotWritten (whose rows give theirs)
+};
+
 // The result's words ("已导出", ...) and the row's explanation: why it is not an account, or why
-// its picture was not written; empty for the others.
+// its picture was not written; empty for the others (Written, NoRecord), whose explanation
+// column stays empty.
 QString resultText(EntryOutcome::Result result);
 QString explanationText(const EntryOutcome &row);
 

@@ -2,20 +2,22 @@
 
 #include "queries/batch_words.h"
 #include "queries/texts.h"
-#include "queries/workbook_parts.h"
-#include "queries/xml_buffer.h"
-#include "queries/zip_package.h"
-#include "storage/in_parallel.h"
+#include "parallel/in_parallel.h"
+#include "workbook/shared_strings.h"
+#include "workbook/sheet_cells.h"
+#include "workbook/texts.h"
+#include "workbook/workbook_parts.h"
+#include "workbook/xml_buffer.h"
+#include "workbook/zip_package.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
-#include <QUrl>
 
 #include <algorithm>
 #include <array>
-#include <atomic>
-#include <cstring>
+#include <functional>
+#include <iterator>
 #include <new>
 #include <vector>
 
@@ -34,62 +36,29 @@ enum Column { LineNumber, Entry, Result, Explanation, Lines, KeptLine, Picture }
 constexpr int RecordColumns = 6;
 enum RecordColumn { RecordListLine, RecordEntry, RecordNumber, RecordLine, RecordPath, RecordWhy };
 
-// A cell holds at most this many characters; a longer text is cut to it.
-constexpr qsizetype MaxCellText = 32767;
-// Excel's widest column, in characters.
-constexpr qsizetype MaxColumnWidth = 255;
-
-// How many digits a count shows.
-qsizetype digits(qsizetype value)
-{
-    qsizetype count = value < 0 ? 2 : 1;
-    for (value = value < 0 ? -value : value; value >= 10; value /= 10)
-        ++count;
-    return count;
-}
-
-bool wide(char32_t c)
-{
-    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0x303E) ||
-           (c >= 0x3041 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
-           (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) ||
-           (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) ||
-           (c >= 0x20000 && c <= 0x3FFFD);
-}
-
-} // namespace
-
-qsizetype displayWidth(QStringView value)
-{
-    qsizetype width = 0;
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        char32_t c = value[i].unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < value.size() && value[i + 1].isLowSurrogate())
-            c = QChar::surrogateToUcs4(char16_t(c), value[++i].unicode());
-        width += wide(c) ? 2 : 1;
-    }
-    return width;
-}
-
-namespace {
-
 // The relative link to a picture at relative (with "/") from the report's folder.
-QByteArray relativeLink(const QString &relative)
+QString relativeLink(const QString &relative)
 {
-    QUrl url;
     // A first segment with a colon would read as a scheme.
-    url.setPath(relative.section(u'/', 0, 0).contains(u':') ? u"./"_qs + relative : relative,
-                QUrl::DecodedMode);
-    return url.toEncoded();
+    return linkPath(relative.section(u'/', 0, 0).contains(u':') ? u"./"_qs + relative : relative);
+}
+
+// The absolute file: link to a picture at picture (absolute, with "/"): a share's server as the
+// URL's host, a drive after "file:///".
+QString absoluteLink(const QString &picture)
+{
+    if (picture.startsWith(u"//"))
+        return u"file:"_qs + linkPath(picture);
+    return (picture.startsWith(u'/') ? u"file://"_qs : u"file:///"_qs) + linkPath(picture);
 }
 
 // The link found through the file system's view of both paths.
-QByteArray askedLink(const QString &folder, const QString &path)
+QString askedLink(const QString &folder, const QString &path)
 {
     const QString picture = QFileInfo(QDir::fromNativeSeparators(path)).absoluteFilePath();
     const QString relative = QDir(QFileInfo(folder).absoluteFilePath()).relativeFilePath(picture);
     if (QDir::isAbsolutePath(relative) || relative == u".." || relative.startsWith(u"../"))
-        return QUrl::fromLocalFile(picture).toEncoded();
+        return absoluteLink(QDir::cleanPath(picture));
     return relativeLink(relative);
 }
 
@@ -106,7 +75,7 @@ public:
             m_prefix += u'/';
     }
 
-    QByteArray link(const QString &path) const
+    QString link(const QString &path) const
     {
         const QString picture = QDir::fromNativeSeparators(path);
         if (picture.startsWith(m_prefix)) {
@@ -136,7 +105,7 @@ private:
 
 } // namespace
 
-QByteArray pictureLink(const QString &folder, const QString &path)
+QString pictureLink(const QString &folder, const QString &path)
 {
     return PictureLinks(folder).link(path);
 }
@@ -147,62 +116,6 @@ namespace {
 // that a report of a batch's few thousand rows spreads over the cores too; each piece starts the
 // compressor afresh, which makes a report of a million rows 2% larger, not slower.
 constexpr qsizetype SliceRows = 256;
-// A spreadsheet's longest link, in characters; a longer one is shown as plain text.
-constexpr qsizetype MaxLinkLength = 2079;
-
-// The text as a cell holds it: at most MaxCellText characters, a longer one cut with an ellipsis
-// (never between the halves of a surrogate pair).
-QStringView cellText(QStringView value, QString &cut)
-{
-    if (value.size() <= MaxCellText)
-        return value;
-    qsizetype at = MaxCellText - 1;
-    if (value.at(at - 1).isHighSurrogate())
-        --at;
-    cut = value.left(at).toString() + QChar(0x2026);
-    return cut;
-}
-
-// A link target as the spreadsheet takes it: the few characters a URL may not hold as they are
-// and a percent sign that starts no escape, percent-encoded (what pictureLink() gives needs none
-// of it, but a link must never be read differently from how it was meant).
-QByteArray linkTarget(const QByteArray &url)
-{
-    static constexpr char Hex[] = "0123456789abcdef";
-    const auto isHex = [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-    };
-    QByteArray target;
-    target.reserve(url.size());
-    for (qsizetype i = 0; i < url.size(); ++i) {
-        const char c = url[i];
-        const bool escape =
-            std::strchr(" \"<>[]`^{}", c) != nullptr ||
-            (c == '%' && !(i + 2 < url.size() && isHex(url[i + 1]) && isHex(url[i + 2])));
-        if (escape && c != '\0') {
-            target += '%';
-            target += Hex[(uchar(c) >> 4) & 0xF];
-            target += Hex[uchar(c) & 0xF];
-        } else {
-            target += c;
-        }
-    }
-    return target;
-}
-
-// A column's width in the file's unit for a width in characters, as a spreadsheet stores it: the
-// characters of a 7-pixel digit, with 5 pixels of padding, in 1/256ths of a character.
-double columnWidth(qsizetype characters)
-{
-    const qsizetype chars = std::min(characters + 2, MaxColumnWidth);
-    const qsizetype pixels = chars * 7 + 5;
-    return double(qsizetype(double(pixels) / 7 * 256)) / 256;
-}
-
-QByteArray widthText(double width)
-{
-    return QByteArray::number(width, 'g', 15);
-}
 
 // One sheet of the workbook: which rows it shows, and the links they hold.
 struct Sheet
@@ -212,7 +125,7 @@ struct Sheet
     bool records = false;       // with report false: a sheet of the numbered pictures
     qsizetype from = 0, to = 0; // rows [from, to) of the report, the no-record list or pictures
     std::vector<qsizetype> linkRows; // the sheet's row (from 1) of each link, in order
-    std::vector<QByteArray> links;   // their targets
+    std::vector<QString> links;      // their targets
 
     // A table: a header row, frozen, and links.
     bool headed() const { return report || records; }
@@ -223,61 +136,45 @@ struct Sheet
 // Everything the workbook's parts are made of, worked out before any is written.
 struct Plan
 {
+    explicit Plan(const QList<EntryOutcome> &rows)
+        : rows(rows), header(text(query_texts::ReportHeader).split(u',')),
+          recordHeader(text(query_texts::EveryRecordHeader).split(u','))
+    {
+    }
+
     const QList<EntryOutcome> &rows;
     QStringList header;
-    std::array<QString, 5> results;       // each result's words
-    std::array<double, Columns> widths{}; // of the report's columns
-    double noRecordWidth = 0;
+    ResultWords words;                      // each result's words and explanations
+    std::array<QByteArray, Columns> widths; // of the report's columns
+    QByteArray noRecordWidth;
     std::vector<qsizetype> noRecord; // the rows with no record, in order
     std::vector<qint32> linkOf;      // per row: its link's index in its sheet, or -1
     std::vector<Sheet> sheets;
-    // The numbered pictures, in list order: (row, index in its pictures).
+    // The texts of the cells, each an index in strings: the header's, and per row its entry's,
+    // its result's, its explanation's and its path's (-1: an empty cell).
+    SharedStrings strings;
+    std::array<qint32, Columns> headerText{};
+    std::vector<std::array<qint32, 4>> rowTexts;
+    // The numbered pictures, in list order: (row, index in its pictures); per picture its link's
+    // index in its sheet, or -1; their sheet's header, widths, and per picture the texts of its
+    // entry, its path and why it was not written, as indices in strings.
     std::vector<std::pair<qsizetype, qsizetype>> pictures;
-    std::vector<qint32> pictureLinkOf; // per picture: its link's index in its sheet, or -1
+    std::vector<qint32> pictureLinkOf;
     QStringList recordHeader;
-    std::array<double, RecordColumns> recordWidths{};
+    std::array<QByteArray, RecordColumns> recordWidths;
+    std::array<qint32, RecordColumns> recordHeaderText{};
+    std::vector<std::array<qint32, 3>> pictureTexts;
+
+    const RecordPicture &picture(qsizetype i) const
+    {
+        const auto [row, k] = pictures[size_t(i)];
+        return rows[row].pictures[k];
+    }
+    const EntryOutcome &pictureRow(qsizetype i) const { return rows[pictures[size_t(i)].first]; }
 };
 
-void cell(XmlBuffer &xml, char column, qsizetype row, Style style)
-{
-    xml.raw("<c r=\"");
-    const char name[2] = {column, '\0'};
-    xml.raw(name);
-    xml.number(row);
-    xml.raw("\"");
-    if (style != Plain) {
-        xml.raw(" s=\"");
-        xml.number(style);
-        xml.raw("\"");
-    }
-}
-
-void numberCell(XmlBuffer &xml, char column, qsizetype row, qsizetype value)
-{
-    cell(xml, column, row, Plain);
-    xml.raw("><v>");
-    xml.number(value);
-    xml.raw("</v></c>");
-}
-
-bool isBlank(QChar c)
-{
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f';
-}
-
-void textCell(XmlBuffer &xml, char column, qsizetype row, Style style, QStringView value)
-{
-    QString cut;
-    value = cellText(value, cut);
-    cell(xml, column, row, style);
-    // A spreadsheet drops the blanks around a text unless told to keep them.
-    if (!value.isEmpty() && (isBlank(value.front()) || isBlank(value.back())))
-        xml.raw(" t=\"inlineStr\"><is><t xml:space=\"preserve\">");
-    else
-        xml.raw(" t=\"inlineStr\"><is><t>");
-    xml.text(value);
-    xml.raw("</t></is></c>");
-}
+enum RowText { EntryText, ResultText, ExplanationText, PathText };
+enum PictureText { PictureEntryText, PicturePathText, PictureWhyText };
 
 // Rows [from, to) of the report, the first on the sheet's row first.
 void reportRowsXml(const Plan &plan, qsizetype from, qsizetype to, qsizetype first, QByteArray &out)
@@ -290,20 +187,20 @@ void reportRowsXml(const Plan &plan, qsizetype from, qsizetype to, qsizetype fir
         xml.raw("<row r=\"");
         xml.number(r);
         xml.raw("\">");
+        const std::array<qint32, 4> &texts = plan.rowTexts[size_t(i)];
         numberCell(xml, 'A', r, row.lineNumber);
-        textCell(xml, 'B', r, TextCell, row.entry);
-        textCell(xml, 'C', r, Plain, plan.results[size_t(row.result)]);
-        if (row.result != EntryOutcome::Result::Written &&
-            row.result != EntryOutcome::Result::NoRecord) {
-            if (const QString why = explanationText(row); !why.isEmpty())
-                textCell(xml, 'D', r, TextCell, why);
-        }
+        if (texts[EntryText] >= 0)
+            sharedTextCell(xml, 'B', r, TextCell, texts[EntryText]);
+        sharedTextCell(xml, 'C', r, Plain, texts[ResultText]);
+        if (texts[ExplanationText] >= 0)
+            sharedTextCell(xml, 'D', r, TextCell, texts[ExplanationText]);
         if (isAccount(row.result))
             numberCell(xml, 'E', r, row.lines);
         if (row.keptLine >= 0)
             numberCell(xml, 'F', r, row.keptLine);
-        if (!row.path.isEmpty())
-            textCell(xml, 'G', r, plan.linkOf[size_t(i)] >= 0 ? Link : Plain, row.path);
+        if (texts[PathText] >= 0)
+            sharedTextCell(xml, 'G', r, plan.linkOf[size_t(i)] >= 0 ? Link : Plain,
+                           texts[PathText]);
         xml.raw("</row>");
     }
 }
@@ -319,7 +216,8 @@ void noRecordRowsXml(const Plan &plan, qsizetype from, qsizetype to, qsizetype f
         xml.raw("<row r=\"");
         xml.number(r);
         xml.raw("\">");
-        textCell(xml, 'A', r, TextCell, plan.rows[plan.noRecord[size_t(i)]].entry);
+        sharedTextCell(xml, 'A', r, TextCell,
+                       plan.rowTexts[size_t(plan.noRecord[size_t(i)])][EntryText]);
         xml.raw("</row>");
     }
 }
@@ -327,23 +225,24 @@ void noRecordRowsXml(const Plan &plan, qsizetype from, qsizetype to, qsizetype f
 // The numbered pictures [from, to), the first on the sheet's row first.
 void recordRowsXml(const Plan &plan, qsizetype from, qsizetype to, qsizetype first, QByteArray &out)
 {
-    out.reserve((to - from) * 240);
+    out.reserve((to - from) * 160);
     XmlBuffer xml(out);
     for (qsizetype i = from; i < to; ++i) {
-        const auto [rowIndex, k] = plan.pictures[size_t(i)];
-        const EntryOutcome &row = plan.rows[rowIndex];
-        const RecordPicture &picture = row.pictures[k];
+        const RecordPicture &picture = plan.picture(i);
+        const std::array<qint32, 3> &texts = plan.pictureTexts[size_t(i)];
         const qsizetype r = first + (i - from);
         xml.raw("<row r=\"");
         xml.number(r);
         xml.raw("\">");
-        numberCell(xml, 'A', r, row.lineNumber);
-        textCell(xml, 'B', r, TextCell, row.entry);
+        numberCell(xml, 'A', r, plan.pictureRow(i).lineNumber);
+        sharedTextCell(xml, 'B', r, TextCell, texts[PictureEntryText]);
         numberCell(xml, 'C', r, picture.number);
         numberCell(xml, 'D', r, picture.line);
-        textCell(xml, 'E', r, plan.pictureLinkOf[size_t(i)] >= 0 ? Link : Plain, picture.path);
-        if (!picture.written && !picture.reason.isEmpty())
-            textCell(xml, 'F', r, TextCell, picture.reason);
+        if (texts[PicturePathText] >= 0)
+            sharedTextCell(xml, 'E', r, plan.pictureLinkOf[size_t(i)] >= 0 ? Link : Plain,
+                           texts[PicturePathText]);
+        if (texts[PictureWhyText] >= 0)
+            sharedTextCell(xml, 'F', r, TextCell, texts[PictureWhyText]);
         xml.raw("</row>");
     }
 }
@@ -390,9 +289,9 @@ void sheetHead(const Plan &plan, const Sheet &sheet, bool selected, QByteArray &
         xml.raw("\" max=\"");
         xml.number(c + 1);
         xml.raw("\" width=\"");
-        xml.raw(widthText(sheet.report    ? plan.widths[size_t(c)]
-                          : sheet.records ? plan.recordWidths[size_t(c)]
-                                          : plan.noRecordWidth));
+        xml.raw(sheet.report    ? plan.widths[size_t(c)]
+                : sheet.records ? plan.recordWidths[size_t(c)]
+                                : plan.noRecordWidth);
         const bool text = sheet.report    ? c == Entry || c == Explanation
                           : sheet.records ? c == RecordEntry || c == RecordWhy
                                           : true;
@@ -402,10 +301,11 @@ void sheetHead(const Plan &plan, const Sheet &sheet, bool selected, QByteArray &
     }
     xml.raw("</cols><sheetData>");
     if (sheet.headed()) {
-        const QStringList &header = sheet.report ? plan.header : plan.recordHeader;
         xml.raw("<row r=\"1\">");
-        for (qsizetype c = 0; c < header.size(); ++c)
-            textCell(xml, char('A' + c), 1, Bold, header[c]);
+        for (qsizetype c = 0; c < columns; ++c)
+            sharedTextCell(xml, char('A' + c), 1, Bold,
+                           sheet.report ? plan.headerText[size_t(c)]
+                                        : plan.recordHeaderText[size_t(c)]);
         xml.raw("</row>");
     }
 }
@@ -445,32 +345,44 @@ void sheetTail(const Sheet &sheet, QByteArray &out)
     xml.raw("</worksheet>");
 }
 
-// Links [from, to) of the sheet's relationships, with the part's start and end around them.
-void linkRelations(const Sheet &sheet, qsizetype from, qsizetype to, QByteArray &out)
+// Sheets named name, name (2), name (3), ... that show count rows, perSheet on each: like
+// pattern, one at least.
+void continuedSheets(std::vector<Sheet> &sheets, const QString &name, const Sheet &pattern,
+                     qsizetype count, qsizetype perSheet)
 {
-    XmlBuffer xml(out);
-    if (from == 0) {
-        xml.raw(Prolog);
-        xml.raw("<Relationships xmlns=\"");
-        xml.raw(RelationsNamespace);
-        xml.raw("\">");
+    for (qsizetype from = 0, number = 1; from < count || number == 1; from += perSheet, ++number) {
+        Sheet sheet = pattern;
+        sheet.name = number == 1 ? name : u"%1 (%2)"_qs.arg(name).arg(number);
+        sheet.from = from;
+        sheet.to = std::min(count, from + perSheet);
+        sheets.push_back(std::move(sheet));
     }
-    for (qsizetype k = from; k < to; ++k) {
-        xml.raw("<Relationship Id=\"rId");
-        xml.number(k + 1);
-        xml.raw("\" Type=\"");
-        xml.raw(DocumentRelations);
-        xml.raw("/hyperlink\" Target=\"");
-        xml.text(QString::fromLatin1(sheet.links[size_t(k)]));
-        xml.raw("\" TargetMode=\"External\"/>");
-    }
-    if (to == qsizetype(sheet.links.size()))
-        xml.raw("</Relationships>");
 }
 
-PackagePart whole(const char *name, QByteArray bytes)
+// The report's sheets, each with its header and MaxSheetRows - 1 rows below it, then those of the
+// entries with no record (in order), with no header: a column ready to paste back; then, when
+// there are numbered pictures, their table, headed as the report's.
+void planSheets(Plan &plan)
 {
-    return {name, 1, [bytes](qsizetype, QByteArray &out) { out = bytes; }};
+    continuedSheets(plan.sheets, text(query_texts::ReportSheet), Sheet{}, plan.rows.size(),
+                    MaxSheetRows - 1);
+    for (qsizetype i = 0; i < plan.rows.size(); ++i) {
+        if (plan.rows[i].result == EntryOutcome::Result::NoRecord)
+            plan.noRecord.push_back(i);
+        for (qsizetype k = 0; k < plan.rows[i].pictures.size(); ++k)
+            plan.pictures.emplace_back(i, k);
+    }
+    Sheet noRecord;
+    noRecord.report = false;
+    continuedSheets(plan.sheets, text(query_texts::NoRecordSheet), noRecord,
+                    qsizetype(plan.noRecord.size()), MaxSheetRows);
+    if (plan.pictures.empty())
+        return;
+    Sheet records;
+    records.report = false;
+    records.records = true;
+    continuedSheets(plan.sheets, text(query_texts::EveryRecordSheet), records,
+                    qsizetype(plan.pictures.size()), MaxSheetRows - 1);
 }
 
 // The widest cell of each column over some rows, the header's not included.
@@ -487,8 +399,8 @@ struct Widths
     }
 };
 
-Widths widthsOf(const Plan &plan, const std::array<qsizetype, 5> &resultWidths, qsizetype from,
-                qsizetype to)
+Widths widthsOf(const Plan &plan, const std::array<qsizetype, std::size(EntryResults)> &results,
+                qsizetype from, qsizetype to)
 {
     Widths widths;
     const auto widen = [&](int column, qsizetype width) {
@@ -497,16 +409,14 @@ Widths widthsOf(const Plan &plan, const std::array<qsizetype, 5> &resultWidths, 
     for (qsizetype i = from; i < to; ++i) {
         const EntryOutcome &row = plan.rows[i];
         const qsizetype entry = displayWidth(row.entry);
-        widen(LineNumber, digits(row.lineNumber));
+        widen(LineNumber, digitCount(row.lineNumber));
         widen(Entry, entry);
-        widen(Result, resultWidths[size_t(row.result)]);
-        if (row.result != EntryOutcome::Result::Written &&
-            row.result != EntryOutcome::Result::NoRecord)
-            widen(Explanation, displayWidth(explanationText(row)));
+        widen(Result, results[size_t(row.result)]);
+        widen(Explanation, displayWidth(plan.words.explanation(row)));
         if (isAccount(row.result))
-            widen(Lines, digits(row.lines));
+            widen(Lines, digitCount(row.lines));
         if (row.keptLine >= 0)
-            widen(KeptLine, digits(row.keptLine));
+            widen(KeptLine, digitCount(row.keptLine));
         widen(Picture, displayWidth(row.path));
         if (row.result == EntryOutcome::Result::NoRecord)
             widths.noRecord = std::max(widths.noRecord, entry);
@@ -514,51 +424,18 @@ Widths widthsOf(const Plan &plan, const std::array<qsizetype, 5> &resultWidths, 
     return widths;
 }
 
-// The sheets, the widths and the links, worked out on threads threads.
-void makePlan(Plan &plan, const QString &folder, int threads)
+// Each column as wide as its widest cell, the header's included; slice by slice.
+void planWidths(Plan &plan, int threads)
 {
-    const QList<EntryOutcome> &rows = plan.rows;
-    plan.header = text(query_texts::ReportHeader).split(u',');
-    constexpr EntryOutcome::Result Results[] = {
-        EntryOutcome::Result::Written, EntryOutcome::Result::NoRecord,
-        EntryOutcome::Result::NotNumber, EntryOutcome::Result::NoMarker,
-        EntryOutcome::Result::NotWritten};
-    std::array<qsizetype, std::size(Results)> resultWidths{};
-    for (const EntryOutcome::Result result : Results) {
-        plan.results[size_t(result)] = resultText(result);
-        resultWidths[size_t(result)] = displayWidth(plan.results[size_t(result)]);
-    }
-
-    // The report's sheets: each holds its header and MaxSheetRows - 1 rows below it; the rows with
-    // no record, in order.
-    const QString reportName = text(query_texts::ReportSheet);
-    for (qsizetype from = 0, number = 1; from < rows.size() || number == 1;
-         from += MaxSheetRows - 1, ++number) {
-        Sheet sheet;
-        sheet.name = number == 1 ? reportName : u"%1 (%2)"_qs.arg(reportName).arg(number);
-        sheet.from = from;
-        sheet.to = std::min(rows.size(), from + MaxSheetRows - 1);
-        plan.sheets.push_back(std::move(sheet));
-    }
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (rows[i].result == EntryOutcome::Result::NoRecord)
-            plan.noRecord.push_back(i);
-    }
-
-    // Each column as wide as its widest cell, the header's included; slice by slice.
-    const qsizetype slices = (rows.size() + SliceRows - 1) / SliceRows;
-    std::vector<Widths> sliceWidths(static_cast<size_t>(slices));
-    std::atomic<bool> outOfMemory{false};
-    inParallel(slices, threads, [&](qsizetype k, int) {
-        try {
-            sliceWidths[size_t(k)] = widthsOf(plan, resultWidths, k * SliceRows,
-                                              std::min(rows.size(), (k + 1) * SliceRows));
-        } catch (const std::bad_alloc &) {
-            outOfMemory = true;
-        }
+    std::array<qsizetype, std::size(EntryResults)> resultWidths{};
+    for (const EntryOutcome::Result result : EntryResults)
+        resultWidths[size_t(result)] = displayWidth(plan.words.results[size_t(result)]);
+    const qsizetype rows = plan.rows.size();
+    std::vector<Widths> sliceWidths(size_t((rows + SliceRows - 1) / SliceRows));
+    inParallelOrThrow(qsizetype(sliceWidths.size()), threads, [&](qsizetype k) {
+        sliceWidths[size_t(k)] =
+            widthsOf(plan, resultWidths, k * SliceRows, std::min(rows, (k + 1) * SliceRows));
     });
-    if (outOfMemory)
-        throw std::bad_alloc();
     Widths widths;
     for (int c = 0; c < Columns; ++c)
         widths.report[size_t(c)] = displayWidth(plan.header[c]);
@@ -568,118 +445,175 @@ void makePlan(Plan &plan, const QString &folder, int threads)
         plan.widths[size_t(c)] = columnWidth(widths.report[size_t(c)]);
     plan.noRecordWidth = columnWidth(widths.noRecord);
 
-    // A link for each written picture, as many as a sheet takes; one too long stays text, and
-    // the next picture takes its place. The links due are found on all threads, and any more
-    // that a link too long calls for one by one after them.
-    // pathOf(i) is the path of the sheet's item i to link, or nullptr; linkOf takes each item's
-    // link.
-    const PictureLinks pictureLinks(folder);
-    const auto linkSheet = [&](Sheet &sheet, const auto &pathOf, std::vector<qint32> &linkOf) {
-        std::vector<qsizetype> due;
-        qsizetype next = sheet.from;
-        const auto gather = [&](qsizetype wanted) {
-            due.clear();
-            for (; next < sheet.to && qsizetype(due.size()) < wanted; ++next) {
-                if (pathOf(next))
-                    due.push_back(next);
-            }
-        };
-        for (gather(MaxSheetLinks); !due.empty();
-             gather(MaxSheetLinks - qsizetype(sheet.links.size()))) {
-            std::vector<QByteArray> found(due.size());
-            inParallel((qsizetype(due.size()) + 255) / 256, threads, [&](qsizetype k, int) {
-                try {
-                    for (size_t i = size_t(k) * 256; i < std::min(due.size(), size_t(k + 1) * 256);
-                         ++i)
-                        found[i] = linkTarget(pictureLinks.link(*pathOf(due[i])));
-                } catch (const std::bad_alloc &) {
-                    outOfMemory = true;
-                }
-            });
-            if (outOfMemory)
-                throw std::bad_alloc();
-            for (size_t i = 0; i < due.size(); ++i) {
-                if (found[i].size() > MaxLinkLength)
-                    continue;
-                linkOf[size_t(due[i])] = qint32(sheet.links.size());
-                sheet.links.push_back(std::move(found[i]));
-                sheet.linkRows.push_back(due[i] - sheet.from + 2);
-            }
-            if (qsizetype(sheet.links.size()) == MaxSheetLinks)
-                break;
-        }
-    };
-    plan.linkOf.assign(size_t(rows.size()), -1);
-    for (Sheet &sheet : plan.sheets) {
-        linkSheet(
-            sheet,
-            [&rows](qsizetype i) {
-                const EntryOutcome &row = rows[i];
-                const bool linked =
-                    row.result == EntryOutcome::Result::Written && !row.path.isEmpty();
-                return linked ? &row.path : nullptr;
-            },
-            plan.linkOf);
-    }
-
-    // The entries with no record, with no header: a column ready to paste back.
-    const QString noRecordName = text(query_texts::NoRecordSheet);
-    const qsizetype count = qsizetype(plan.noRecord.size());
-    for (qsizetype from = 0, number = 1; from < count || number == 1;
-         from += MaxSheetRows, ++number) {
-        Sheet sheet;
-        sheet.report = false;
-        sheet.name = number == 1 ? noRecordName : u"%1 (%2)"_qs.arg(noRecordName).arg(number);
-        sheet.from = from;
-        sheet.to = std::min(count, from + MaxSheetRows);
-        plan.sheets.push_back(std::move(sheet));
-    }
-
-    // The numbered pictures, when there are any, in list order: a table as the report's.
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        for (qsizetype k = 0; k < rows[i].pictures.size(); ++k)
-            plan.pictures.emplace_back(i, k);
-    }
-    if (plan.pictures.empty())
-        return;
-    plan.recordHeader = text(query_texts::EveryRecordHeader).split(u',');
+    // The numbered pictures' table: an entry's few records each, on one thread.
     std::array<qsizetype, RecordColumns> recordWidths{};
-    for (int c = 0; c < RecordColumns; ++c)
-        recordWidths[size_t(c)] = displayWidth(plan.recordHeader[c]);
     const auto widen = [&](int column, qsizetype width) {
         recordWidths[size_t(column)] = std::max(recordWidths[size_t(column)], width);
     };
-    for (const auto &[i, k] : plan.pictures) {
-        const RecordPicture &picture = rows[i].pictures[k];
-        widen(RecordListLine, digits(rows[i].lineNumber));
-        widen(RecordEntry, displayWidth(rows[i].entry));
-        widen(RecordNumber, digits(picture.number));
-        widen(RecordLine, digits(picture.line));
+    for (int c = 0; c < RecordColumns; ++c)
+        widen(c, displayWidth(plan.recordHeader[c]));
+    for (qsizetype i = 0; i < qsizetype(plan.pictures.size()); ++i) {
+        const RecordPicture &picture = plan.picture(i);
+        widen(RecordListLine, digitCount(plan.pictureRow(i).lineNumber));
+        widen(RecordEntry, displayWidth(plan.pictureRow(i).entry));
+        widen(RecordNumber, digitCount(picture.number));
+        widen(RecordLine, digitCount(picture.line));
         widen(RecordPath, displayWidth(picture.path));
         if (!picture.written)
             widen(RecordWhy, displayWidth(picture.reason));
     }
     for (int c = 0; c < RecordColumns; ++c)
         plan.recordWidths[size_t(c)] = columnWidth(recordWidths[size_t(c)]);
+}
+
+// A link for each written picture, as many as a sheet takes; one too long stays text, and the
+// next picture takes its place. The links due are found on all threads, and any more that a link
+// too long calls for one by one after them.
+// pathOf(i) is the path to link of the sheet's item i, or nullptr; linkOf takes each item's link.
+void linkSheet(Sheet &sheet, const PictureLinks &pictureLinks, int threads,
+               const std::function<const QString *(qsizetype)> &pathOf, std::vector<qint32> &linkOf)
+{
+    std::vector<qsizetype> due;
+    qsizetype next = sheet.from;
+    const auto gather = [&](qsizetype wanted) {
+        due.clear();
+        for (; next < sheet.to && qsizetype(due.size()) < wanted; ++next) {
+            if (pathOf(next))
+                due.push_back(next);
+        }
+    };
+    for (gather(MaxSheetLinks); !due.empty();
+         gather(MaxSheetLinks - qsizetype(sheet.links.size()))) {
+        std::vector<QString> found(due.size());
+        inParallelOrThrow((qsizetype(due.size()) + SliceRows - 1) / SliceRows, threads,
+                          [&](qsizetype k) {
+                              const size_t end = std::min(due.size(), size_t((k + 1) * SliceRows));
+                              for (size_t i = size_t(k * SliceRows); i < end; ++i)
+                                  found[i] = pictureLinks.link(*pathOf(due[i]));
+                          });
+        for (size_t i = 0; i < due.size(); ++i) {
+            if (found[i].size() > MaxLinkLength)
+                continue;
+            linkOf[size_t(due[i])] = qint32(sheet.links.size());
+            sheet.links.push_back(std::move(found[i]));
+            sheet.linkRows.push_back(due[i] - sheet.from + 2);
+        }
+        if (qsizetype(sheet.links.size()) == MaxSheetLinks)
+            break;
+    }
+}
+
+void planLinks(Plan &plan, const QString &folder, int threads)
+{
+    const QList<EntryOutcome> &rows = plan.rows;
+    const PictureLinks pictureLinks(folder);
+    plan.linkOf.assign(size_t(rows.size()), -1);
     plan.pictureLinkOf.assign(plan.pictures.size(), -1);
-    const QString recordsName = text(query_texts::EveryRecordSheet);
-    const qsizetype pictures = qsizetype(plan.pictures.size());
-    for (qsizetype from = 0, number = 1; from < pictures; from += MaxSheetRows - 1, ++number) {
-        Sheet sheet;
-        sheet.report = false;
-        sheet.records = true;
-        sheet.name = number == 1 ? recordsName : u"%1 (%2)"_qs.arg(recordsName).arg(number);
-        sheet.from = from;
-        sheet.to = std::min(pictures, from + MaxSheetRows - 1);
-        linkSheet(
-            sheet,
-            [&plan](qsizetype i) {
-                const auto [row, k] = plan.pictures[size_t(i)];
-                const RecordPicture &picture = plan.rows[row].pictures[k];
-                return picture.written ? &picture.path : nullptr;
-            },
-            plan.pictureLinkOf);
-        plan.sheets.push_back(std::move(sheet));
+    const auto writtenRow = [&rows](qsizetype i) -> const QString * {
+        const EntryOutcome &row = rows[i];
+        const bool linked = row.result == EntryOutcome::Result::Written && !row.path.isEmpty();
+        return linked ? &row.path : nullptr;
+    };
+    const auto writtenPicture = [&plan](qsizetype i) -> const QString * {
+        const RecordPicture &picture = plan.picture(i);
+        return picture.written && !picture.path.isEmpty() ? &picture.path : nullptr;
+    };
+    for (Sheet &sheet : plan.sheets) {
+        if (sheet.report)
+            linkSheet(sheet, pictureLinks, threads, writtenRow, plan.linkOf);
+        else if (sheet.records)
+            linkSheet(sheet, pictureLinks, threads, writtenPicture, plan.pictureLinkOf);
+    }
+}
+
+// The texts of every cell in the shared strings, in the order the sheets show them: each report
+// sheet's header and its rows' entry, result, explanation and path; then the entries with no
+// record, whose texts the report's rows hold already; then the numbered pictures' header and their
+// entry, path and explanation.
+void planStrings(Plan &plan, int threads)
+{
+    constexpr qsizetype RowUses = std::tuple_size_v<std::array<qint32, 4>>;
+    constexpr qsizetype PictureUses = std::tuple_size_v<std::array<qint32, 3>>;
+    // Each report sheet's first use: its header's, then its rows'.
+    std::vector<std::pair<qsizetype, const Sheet *>> starts;
+    qsizetype uses = 0;
+    for (const Sheet &sheet : plan.sheets) {
+        if (sheet.report) {
+            starts.emplace_back(uses, &sheet);
+            uses += Columns + (sheet.to - sheet.from) * RowUses;
+        }
+    }
+    // The numbered pictures' uses, after all the report's: one header for all their sheets.
+    const qsizetype pictureStart = uses;
+    if (!plan.pictures.empty())
+        uses += RecordColumns + qsizetype(plan.pictures.size()) * PictureUses;
+    // Called again while the part is made: starts is its own.
+    const auto text = [&plan, starts, pictureStart](qsizetype use) -> QStringView {
+        if (use >= pictureStart) {
+            const qsizetype at = use - pictureStart;
+            if (at < RecordColumns)
+                return plan.recordHeader[at];
+            const qsizetype i = (at - RecordColumns) / PictureUses;
+            const RecordPicture &picture = plan.picture(i);
+            switch ((at - RecordColumns) % PictureUses) {
+            case PictureEntryText:
+                return plan.pictureRow(i).entry;
+            case PicturePathText:
+                return picture.path.isEmpty() ? QStringView() : QStringView(picture.path);
+            default:
+                return picture.written || picture.reason.isEmpty() ? QStringView()
+                                                                   : QStringView(picture.reason);
+            }
+        }
+        const auto start = std::prev(
+            std::upper_bound(starts.begin(), starts.end(), use,
+                             [](qsizetype at, const auto &start) { return at < start.first; }));
+        const qsizetype at = use - start->first;
+        if (at < Columns)
+            return plan.header[at];
+        const EntryOutcome &row = plan.rows[start->second->from + (at - Columns) / RowUses];
+        switch ((at - Columns) % RowUses) {
+        case EntryText:
+            return row.entry;
+        case ResultText:
+            return plan.words.results[size_t(row.result)];
+        case ExplanationText:
+            return plan.words.explanation(row);
+        default:
+            return row.path.isEmpty() ? QStringView() : QStringView(row.path);
+        }
+    };
+    const std::vector<qint32> indices = plan.strings.make(uses, text, threads);
+
+    plan.rowTexts.resize(size_t(plan.rows.size()));
+    for (const auto &[first, sheet] : starts) {
+        for (int c = 0; c < Columns; ++c)
+            plan.headerText[size_t(c)] = indices[size_t(first + c)];
+        for (qsizetype i = sheet->from; i < sheet->to; ++i) {
+            const size_t at = size_t(first + Columns + (i - sheet->from) * RowUses);
+            std::copy_n(indices.begin() + qsizetype(at), RowUses, plan.rowTexts[size_t(i)].begin());
+        }
+    }
+    for (const Sheet &sheet : plan.sheets) {
+        if (sheet.report || sheet.records)
+            continue;
+        for (qsizetype i = sheet.from; i < sheet.to; ++i)
+            plan.strings.reuse(plan.rowTexts[size_t(plan.noRecord[size_t(i)])][EntryText]);
+    }
+    if (plan.pictures.empty())
+        return;
+    std::copy_n(indices.begin() + pictureStart, RecordColumns, plan.recordHeaderText.begin());
+    // Each sheet of the numbered pictures shows the header once more.
+    for (const Sheet &sheet : plan.sheets) {
+        if (sheet.records && sheet.from > 0) {
+            for (const qint32 index : plan.recordHeaderText)
+                plan.strings.reuse(index);
+        }
+    }
+    plan.pictureTexts.resize(plan.pictures.size());
+    for (size_t i = 0; i < plan.pictures.size(); ++i) {
+        const qsizetype at = pictureStart + RecordColumns + qsizetype(i) * PictureUses;
+        std::copy_n(indices.begin() + at, PictureUses, plan.pictureTexts[i].begin());
     }
 }
 
@@ -689,24 +623,28 @@ WorkbookBytes reportWorkbook(const QList<EntryOutcome> &rows, const QString &fol
                              const QDateTime &created)
 {
     try {
-        Plan workbook{rows, {}, {}, {}, 0, {}, {}, {}, {}, {}, {}, {}};
         // Threads for the work there is: a report of a few rows is made faster on one.
         const int threads = int(std::clamp<qsizetype>(rows.size() / SliceRows + 1, 1,
                                                       std::max(QThread::idealThreadCount(), 1)));
-        makePlan(workbook, folder, threads);
+        Plan workbook(rows);
+        planSheets(workbook);
+        planStrings(workbook, threads);
+        planWidths(workbook, threads);
+        planLinks(workbook, folder, threads);
         const Plan &p = workbook;
 
         std::vector<PackagePart> parts;
         WorkbookOutline outline{{}, text(query_texts::WorkbookTitle), created};
         for (const Sheet &sheet : p.sheets)
             outline.sheets.push_back({sheet.name, sheet.report, sheet.rowCount()});
-        parts.push_back(whole("[Content_Types].xml", contentTypesPart(outline)));
-        parts.push_back(whole("_rels/.rels", packageRelationsPart()));
-        parts.push_back(whole("docProps/app.xml", appPropertiesPart(outline)));
-        parts.push_back(whole("docProps/core.xml", corePropertiesPart(outline)));
-        parts.push_back(whole("xl/workbook.xml", workbookPart(outline)));
-        parts.push_back(whole("xl/_rels/workbook.xml.rels", workbookRelationsPart(outline)));
-        parts.push_back(whole("xl/styles.xml", stylesPart()));
+        // The shared strings before the sheets, for a reader that reads the archive as a stream;
+        // the properties last, as a streaming reader may lose the last entry.
+        parts.push_back(wholePart("[Content_Types].xml", contentTypesPart(outline)));
+        parts.push_back(wholePart("_rels/.rels", packageRelationsPart()));
+        parts.push_back(wholePart("xl/workbook.xml", workbookPart(outline)));
+        parts.push_back(wholePart("xl/_rels/workbook.xml.rels", workbookRelationsPart(outline)));
+        parts.push_back(wholePart("xl/styles.xml", stylesPart()));
+        parts.push_back(p.strings.part());
         for (size_t s = 0; s < p.sheets.size(); ++s) {
             const Sheet &sheet = p.sheets[s];
             const qsizetype slices = sheet.slices();
@@ -732,15 +670,18 @@ WorkbookBytes reportWorkbook(const QList<EntryOutcome> &rows, const QString &fol
                 parts.push_back({"xl/worksheets/_rels/sheet" + number + ".xml.rels",
                                  (links + SliceRows - 1) / SliceRows,
                                  [&sheet, links](qsizetype i, QByteArray &out) {
-                                     linkRelations(sheet, i * SliceRows,
+                                     linkRelations(sheet.links, i * SliceRows,
                                                    std::min(links, (i + 1) * SliceRows), out);
                                  }});
             }
         }
+        parts.push_back(wholePart("docProps/app.xml", appPropertiesPart(outline)));
+        parts.push_back(wholePart("docProps/core.xml", corePropertiesPart(outline)));
         const PackageBytes package = zipPackage(parts, created, threads);
         return {package.bytes, package.error};
     } catch (const std::bad_alloc &) {
-        return {{}, text(query_texts::WorkbookFailed).arg(text(query_texts::WorkbookNoMemory))};
+        return {{},
+                text(workbook_texts::WorkbookFailed).arg(text(workbook_texts::WorkbookNoMemory))};
     }
 }
 

@@ -28,10 +28,10 @@ struct WorkbookBytes
 // 截图 (a link when written) and 说明 (why not), one row per picture in list order, its header
 // bold and frozen, each column as wide as its widest cell.
 //
-// A text cell holds at most 32,767 characters: a longer text is cut to 32,766 and an ellipsis. A
-// character XML cannot hold (a control character other than tab and line feed, U+FFFE, U+FFFF)
-// is written as _xHHHH_, which a spreadsheet reads back as the character, and a lone surrogate
-// as U+FFFD.
+// Its texts stand in the workbook's shared-string table, each once. A text cell holds at most
+// 32,767 characters: a longer text is cut to 32,766 and an ellipsis. A character XML cannot hold
+// (a control character other than tab and line feed, U+FFFE, U+FFFF) is written as _xHHHH_,
+// which a spreadsheet reads back as the character, and a lone surrogate as U+FFFD.
 //
 // A sheet holds at most MaxSheetRows rows; the rows past them continue on sheets of the same name
 // followed by " (2)", " (3)", ... each with its own header. A sheet links at most MaxSheetLinks
@@ -47,12 +47,9 @@ WorkbookBytes reportWorkbook(const QList<EntryOutcome> &rows, const QString &fol
 inline constexpr qsizetype MaxSheetRows = 1048576;
 inline constexpr qsizetype MaxSheetLinks = 65530;
 
-// How many columns a text takes in a spreadsheet's cell: a wide character (CJK ideographs, kana,
-// Hangul, full-width forms) counts two, every other character one.
-qsizetype displayWidth(QStringView text);
-
-// The link from a report in folder to the picture at path: a relative URL when path lies in or
-// below folder, else an absolute file: URL; percent-encoded either way.
-QByteArray pictureLink(const QString &folder, const QString &path);
+// The link from a report in folder to the picture at path: a relative link when path lies in or
+// below folder, else an absolute file: link; written as linkPath() writes a path (the path's own
+// characters, only what a URL cannot hold percent-encoded).
+QString pictureLink(const QString &folder, const QString &path);
 
 } // namespace velmora

@@ -79,14 +79,6 @@ inline constexpr char16_t NoRecordSheet[] = u"未找到记录";
 inline constexpr char16_t EveryRecordSheet[] = u"多条记录";
 inline constexpr char16_t EveryRecordHeader[] = u"行号,户号,第几条,记录行,截图,说明";
 inline constexpr char16_t WorkbookTitle[] = u"批量导出报告";
-// Why the workbook could not be made: the reason.
-inline constexpr char16_t WorkbookFailed[] = u"无法生成工作簿：%1";
-inline constexpr char16_t WorkbookNoMemory[] = u"内存不足";
-// A part of the workbook (its name in the archive) too large for the zip format.
-inline constexpr char16_t WorkbookPartTooLarge[] =
-    u"工作簿中的“%1”超过 4 GB，zip 格式容纳不下（可改存为 .csv）";
-inline constexpr char16_t WorkbookTooLarge[] =
-    u"工作簿超过 4 GB，zip 格式容纳不下（可改存为 .csv）";
 // The report could not be saved: its path, the reason.
 inline constexpr char16_t ReportNotSaved[] = u"报告未能保存到 %1：%2";
 

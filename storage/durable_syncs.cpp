@@ -1,6 +1,6 @@
 #include "storage/durable_syncs.h"
 
-#include "storage/in_parallel.h"
+#include "parallel/in_parallel.h"
 #include "storage/texts.h"
 
 #include <QFileInfo>

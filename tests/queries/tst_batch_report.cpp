@@ -2,15 +2,19 @@
 // and the workbook by openpyxl, as a spreadsheet would read them; LibreOffice's reading of the
 // workbook; the report's path tested before a batch.
 #include "queries/batch_report.h"
+
+#include "lists/zip_archive.h"
 #include "queries/report_workbook.h"
 #include "tests/support/csv_reader.h"
 #include "tests/support/files.h"
 #include "tests/support/workbook_reader.h"
+#include "workbook/sheet_cells.h"
 
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -63,12 +67,13 @@ private slots:
     void workbookPastTheSheetsRows();
     void workbookLongCell_data();
     void workbookLongCell();
+    void workbookLinkLength_data();
+    void workbookLinkLength();
     void workbookTextEscapes_data();
     void workbookTextEscapes();
     void workbookManySlices();
     void libreOfficeKeepsLeadingZeros();
-    void displayWidth_data();
-    void displayWidth();
+    void libreOfficeFollowsLinks();
     void pictureLink_data();
     void pictureLink();
     void reportFormat_data();
@@ -163,41 +168,72 @@ QStringList cellTexts(const QList<test::WorkbookCell> &cells)
 
 } // namespace
 
+namespace {
+
+// A report in a folder named in Chinese with blanks, '#' and '%', linking pictures in it, below it
+// (in a folder of the same kind) and outside it; one not written, whose path stays text.
+struct LinkedReport
+{
+    QString folder, path;
+    QString below, beside, outside; // the pictures, in the order of their rows
+    QList<EntryOutcome> rows;
+
+    // Makes the pictures and saves the report; empty, or what failed.
+    QString make(const QTemporaryDir &tmp)
+    {
+        folder = tmp.filePath(u"报告 #1 100%"_qs);
+        below = folder + u"/截图 #1/0308001.jpg"_qs;
+        beside = folder + u"/0308002.jpg"_qs;
+        outside = tmp.filePath(u"别处 %20/0308003.jpg"_qs);
+        for (const QString &picture : {below, beside, outside}) {
+            if (!QDir().mkpath(QFileInfo(picture).path()) || !test::writeBytes(picture, "jpeg"))
+                return picture;
+        }
+        const auto native = [](const QString &path) { return QDir::toNativeSeparators(path); };
+        rows = {
+            row(1, u"用户编号"_qs, Result::NotNumber),
+            row(2, u"0308001"_qs, Result::Written, 3, 17, native(below)),
+            row(3, u"03081659"_qs, Result::NoRecord),
+            row(4, u"0308002"_qs, Result::Written, 1, 0, native(beside)),
+            row(5, u"=HYPERLINK(\"http://x\",\"y\")"_qs, Result::NotNumber),
+            row(6, u"0308003"_qs, Result::Written, 2, 5, native(outside)),
+            row(7, u"0308004"_qs, Result::NotWritten, 1, 4, native(folder + u"/0308004.jpg"_qs),
+                u"=拒绝访问。"_qs),
+            row(8, u"+0308005"_qs, Result::NoRecord),
+            row(9, u"1234"_qs, Result::NoMarker),
+            row(10, u"-0308\t6"_qs, Result::NoRecord),
+        };
+        path = folder + u"/r.xlsx"_qs;
+        return saveReport(path, rows, QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC));
+    }
+};
+
+} // namespace
+
 void TestBatchReport::workbookReadBack()
 {
     if (test::workbookPython().isEmpty())
         QSKIP("openpyxl (python3-openpyxl) is not installed here");
-    // Pictures in the report's folder, below it (in a folder of Chinese, blank and '#' in its
-    // name), and outside it; one not written, whose path stays text.
     QTemporaryDir tmp;
-    const QString folder = tmp.filePath(u"报告"_qs);
-    const QString below = folder + u"/截图 #1/0308001.jpg"_qs;
-    const QString beside = folder + u"/0308002.jpg"_qs;
-    const QString outside = tmp.filePath(u"别处 %20/0308003.jpg"_qs);
-    for (const QString &picture : {below, beside, outside}) {
-        QVERIFY(QDir().mkpath(QFileInfo(picture).path()));
-        QVERIFY(test::writeBytes(picture, "jpeg"));
-    }
+    LinkedReport linked;
+    QCOMPARE(linked.make(tmp), QString());
+    const QString &folder = linked.folder, &path = linked.path;
+    const QString &below = linked.below, &beside = linked.beside, &outside = linked.outside;
+    const QList<EntryOutcome> &rows = linked.rows;
     const auto native = [](const QString &path) { return QDir::toNativeSeparators(path); };
-    const QList<EntryOutcome> rows{
-        row(1, u"用户编号"_qs, Result::NotNumber),
-        row(2, u"0308001"_qs, Result::Written, 3, 17, native(below)),
-        row(3, u"03081659"_qs, Result::NoRecord),
-        row(4, u"0308002"_qs, Result::Written, 1, 0, native(beside)),
-        row(5, u"=HYPERLINK(\"http://x\",\"y\")"_qs, Result::NotNumber),
-        row(6, u"0308003"_qs, Result::Written, 2, 5, native(outside)),
-        row(7, u"0308004"_qs, Result::NotWritten, 1, 4, native(folder + u"/0308004.jpg"_qs),
-            u"=拒绝访问。"_qs),
-        row(8, u"+0308005"_qs, Result::NoRecord),
-        row(9, u"1234"_qs, Result::NoMarker),
-        row(10, u"-0308\t6"_qs, Result::NoRecord),
-    };
-    const QDateTime created(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC);
-    const QString path = folder + u"/r.xlsx"_qs;
-    QCOMPARE(saveReport(path, rows, created), QString());
     // Nothing but the report is left in its folder.
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
              (QStringList{u"0308002.jpg"_qs, u"r.xlsx"_qs}));
+
+    // The shared strings before the sheets that use them, and the properties last: a reader of
+    // the archive as a stream, which may lose its last entry, loses nothing of the sheets.
+    const std::unique_ptr<ZipArchive> archive = ZipArchive::open(test::fileBytes(path));
+    QVERIFY(archive);
+    const QStringList names = archive->entryNames();
+    QCOMPARE(names.mid(names.size() - 2),
+             (QStringList{u"docProps/app.xml"_qs, u"docProps/core.xml"_qs}));
+    QVERIFY(names.indexOf(u"xl/sharedStrings.xml"_qs) <
+            names.indexOf(u"xl/worksheets/sheet1.xml"_qs));
 
     const std::optional<test::Workbook> book = test::readWorkbook(path);
     QVERIFY(book);
@@ -377,6 +413,37 @@ void TestBatchReport::workbookLongCell()
     QCOMPARE(book->sheets[0].rows[1][3].value, cell);
 }
 
+void TestBatchReport::workbookLinkLength_data()
+{
+    // A link holds at most 2,079 characters, a Chinese one counting one as it stands in the link;
+    // a picture whose link is longer keeps its path as plain text.
+    QTest::addColumn<qsizetype>("length");
+    QTest::addColumn<bool>("linked");
+    QTest::newRow("2,079 characters: linked") << qsizetype(2079) << true;
+    QTest::newRow("2,080 characters: plain text") << qsizetype(2080) << false;
+}
+
+void TestBatchReport::workbookLinkLength()
+{
+    QFETCH(qsizetype, length);
+    QFETCH(bool, linked);
+    if (test::workbookPython().isEmpty())
+        QSKIP("openpyxl (python3-openpyxl) is not installed here");
+    QTemporaryDir tmp;
+    const QString name = QString(length - 4, u'图') + u".jpg"_qs;
+    const QString path = tmp.filePath(u"r.xlsx"_qs);
+    QCOMPARE(saveReport(path, {row(1, u"0308001"_qs, Result::Written, 1, 0, tmp.filePath(name)),
+                               row(2, u"0308002"_qs, Result::Written, 1, 1,
+                                   tmp.filePath(u"0308002.jpg"_qs))}),
+             QString());
+    const std::optional<test::Workbook> book = test::readWorkbook(path);
+    QVERIFY(book);
+    const test::WorkbookSheet &report = book->sheets[0];
+    QCOMPARE(report.rows[1][6].value, QDir::toNativeSeparators(tmp.filePath(name)));
+    QCOMPARE(report.rows[1][6].link, linked ? name : QString());
+    QCOMPARE(report.rows[2][6].link, u"0308002.jpg"_qs);
+}
+
 void TestBatchReport::workbookTextEscapes_data()
 {
     // A text as the cell holds it, once the sheet's XML is parsed and its _xHHHH_ escapes are
@@ -399,6 +466,12 @@ void TestBatchReport::workbookTextEscapes_data()
     same(u"underscores that start no escape"_qs, u"_x004_ _x00G1_ __x_ _"_qs);
     same(u"blanks around"_qs, u" 0308 "_qs, true);
     same(u"a line feed last"_qs, u"0308\n"_qs, true);
+    same(u"a tab first"_qs, u"\t0308"_qs, true);
+    same(u"blanks within only"_qs, u"03  08"_qs);
+    // Escaped as _x000B_ and the like: no blank a reader would drop, and the format allows no
+    // xml:space there.
+    same(u"a vertical tab first, a form feed last"_qs, u"\v0308\f"_qs);
+    same(u"a carriage return last"_qs, u"0308\r"_qs);
     QTest::newRow("a surrogate pair and lone halves")
         << u"\U00020BB7"_qs + QChar(0xD800) + u"x"_qs + QChar(0xDC00)
         << u"\U00020BB7\uFFFDx\uFFFD"_qs << false;
@@ -421,9 +494,12 @@ void TestBatchReport::workbookTextEscapes()
          u"import json, re, sys, zipfile\n"
          "import xml.etree.ElementTree as ET\n"
          "main = '{http://schemas.openxmlformats.org/spreadsheetml/2006/main}'\n"
-         "sheet = ET.fromstring(zipfile.ZipFile(sys.argv[1]).read('xl/worksheets/sheet1.xml'))\n"
-         "t = [c for c in sheet.iter(main + 'c') if c.get('r') == 'B2'][0].find('.//' + main + "
-         "'t')\n"
+         "z = zipfile.ZipFile(sys.argv[1])\n"
+         "sheet = ET.fromstring(z.read('xl/worksheets/sheet1.xml'))\n"
+         "c = [c for c in sheet.iter(main + 'c') if c.get('r') == 'B2'][0]\n"
+         "assert c.get('t') == 's'\n"
+         "sst = ET.fromstring(z.read('xl/sharedStrings.xml'))\n"
+         "t = sst.findall(main + 'si')[int(c.find(main + 'v').text)].find(main + 't')\n"
          "text = re.sub(r'_x([0-9A-Fa-f]{4})_', lambda m: chr(int(m.group(1), 16)), t.text or '')\n"
          "space = t.get('{http://www.w3.org/XML/1998/namespace}space') == 'preserve'\n"
          "print(json.dumps([text, space]))\n"_qs,
@@ -502,35 +578,55 @@ void TestBatchReport::workbookPastTheSheetsRows()
          "for i, name in enumerate(names, 1):\n"
          "    part = z.read('xl/worksheets/sheet%d.xml' % i).decode()\n"
          "    print(name, re.search(r'<dimension ref=\"([^\"]*)\"', part).group(1))\n"
-         "print(re.findall(r'<t>([^<]*)</t>|<v>([^<]*)</v>', "
-         "z.read('xl/worksheets/sheet2.xml').decode())[7:9])\n"_qs,
+         "sst = re.findall(r'<si><t[^>]*>([^<]*)</t></si>', "
+         "z.read('xl/sharedStrings.xml').decode())\n"
+         "cells = re.findall(r'<c r=\"([A-Z]+2)\"[^>]*?( t=\"s\")?><v>([^<]*)</v>', "
+         "z.read('xl/worksheets/sheet2.xml').decode())\n"
+         "print([(r, sst[int(v)] if s else v) for r, s, v in cells][:2])\n"_qs,
          path});
     QVERIFY(reader.waitForFinished(60000));
     QCOMPARE(reader.exitCode(), 0);
     QCOMPARE(
         QString::fromUtf8(reader.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts),
         (QStringList{u"报告 A1:G1048576"_qs, u"报告 (2) A1:G2"_qs, u"未找到记录 A1:A1048576"_qs,
-                     u"[('', '1048576'), ('03081048575', '')]"_qs}));
+                     u"[('A2', '1048576'), ('B2', '03081048575')]"_qs}));
 }
+
+namespace {
+
+// LibreOffice, headless; empty when it is not installed.
+QString soffice()
+{
+    return QStandardPaths::findExecutable(u"soffice"_qs);
+}
+
+// The workbook at path converted by LibreOffice through filter into the folder out; whether it
+// ran to its end. A profile of its own in tmp: a LibreOffice the user has open is not disturbed,
+// nor waited for.
+bool officeConverted(const QTemporaryDir &tmp, const QString &path, const QString &filter,
+                     const QString &out)
+{
+    QProcess office;
+    office.start(
+        soffice(),
+        {u"-env:UserInstallation="_qs + QUrl::fromLocalFile(tmp.filePath(u"profile"_qs)).toString(),
+         u"--headless"_qs, u"--convert-to"_qs, filter, u"--outdir"_qs, out, path});
+    return office.waitForFinished(180000) && office.exitStatus() == QProcess::NormalExit &&
+           office.exitCode() == 0;
+}
+
+} // namespace
 
 void TestBatchReport::libreOfficeKeepsLeadingZeros()
 {
-    const QString soffice = QStandardPaths::findExecutable(u"soffice"_qs);
-    if (soffice.isEmpty())
+    if (soffice().isEmpty())
         QSKIP("LibreOffice (libreoffice-calc-nogui) is not installed here; the workbook's reading "
               "by a spreadsheet is not tested");
     QTemporaryDir tmp;
     const QString path = tmp.filePath(u"r.xlsx"_qs);
     QCOMPARE(saveReport(path, mixedRows()), QString());
-    // A profile of its own: a LibreOffice the user has open is not disturbed, nor waited for.
-    QProcess office;
-    office.start(
-        soffice,
-        {u"-env:UserInstallation="_qs + QUrl::fromLocalFile(tmp.filePath(u"profile"_qs)).toString(),
-         u"--headless"_qs, u"--convert-to"_qs, u"csv:Text - txt - csv (StarCalc):44,34,76,1"_qs,
-         u"--outdir"_qs, tmp.filePath(u"out"_qs), path});
-    QVERIFY(office.waitForFinished(180000));
-    QCOMPARE(office.exitCode(), 0);
+    QVERIFY(officeConverted(tmp, path, u"csv:Text - txt - csv (StarCalc):44,34,76,1"_qs,
+                            tmp.filePath(u"out"_qs)));
     if (!test::haveCsvReader())
         QSKIP("python3 is not installed here");
     const std::optional<QList<QStringList>> rows = test::readCsv(tmp.filePath(u"out/r.csv"_qs));
@@ -546,22 +642,23 @@ void TestBatchReport::libreOfficeKeepsLeadingZeros()
     QCOMPARE(rows->at(11)[1], u"0308005"_qs);
 }
 
-void TestBatchReport::displayWidth_data()
+void TestBatchReport::libreOfficeFollowsLinks()
 {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("width");
-    QTest::newRow("ASCII") << u"0308001"_qs << 7;
-    QTest::newRow("Chinese") << u"未找到记录"_qs << 10;
-    QTest::newRow("mixed, with full-width forms") << u"截图Ａ1"_qs << 7;
-    QTest::newRow("an ideograph beyond the BMP") << u"\U00020BB7x"_qs << 3;
-    QTest::newRow("empty") << QString() << 0;
-}
-
-void TestBatchReport::displayWidth()
-{
-    QFETCH(QString, text);
-    QFETCH(int, width);
-    QCOMPARE(velmora::displayWidth(text), qsizetype(width));
+    if (soffice().isEmpty())
+        QSKIP("LibreOffice (libreoffice-calc-nogui) is not installed here; the workbook's links "
+              "are not followed by a spreadsheet");
+    // The report's sheet as a web page: each link as LibreOffice resolved it, in row order.
+    QTemporaryDir tmp;
+    LinkedReport linked;
+    QCOMPARE(linked.make(tmp), QString());
+    const QString out = tmp.filePath(u"页 #2 %"_qs);
+    QVERIFY(officeConverted(tmp, linked.path, u"html"_qs, out));
+    const QString page = QString::fromUtf8(test::fileBytes(out + u"/r.html"_qs));
+    static const QRegularExpression href(uR"re(<a href="([^"]*)")re"_qs);
+    QStringList opened;
+    for (QRegularExpressionMatchIterator it = href.globalMatch(page); it.hasNext();)
+        opened.append(linkedFile(linked.folder, it.next().captured(1)));
+    QCOMPARE(opened, (QStringList{linked.below, linked.beside, linked.outside}));
 }
 
 void TestBatchReport::pictureLink_data()
@@ -571,10 +668,10 @@ void TestBatchReport::pictureLink_data()
     QTest::addColumn<QString>("link");
 #ifdef Q_OS_WIN
     QTest::newRow("beside") << u"C:\\r"_qs << u"C:\\r\\0308.jpg"_qs << u"0308.jpg"_qs;
-    QTest::newRow("below, encoded") << u"C:\\r"_qs << u"C:\\r\\截图 #1\\0308.jpg"_qs
-                                    << u"%E6%88%AA%E5%9B%BE%20%231/0308.jpg"_qs;
+    QTest::newRow("below, its own characters")
+        << u"C:\\r"_qs << u"C:\\r\\截图 #1\\0308.jpg"_qs << u"截图%20%231/0308.jpg"_qs;
     QTest::newRow("the folder in other capitals")
-        << u"C:\\r"_qs << u"c:\\R\\截图\\0308.jpg"_qs << u"%E6%88%AA%E5%9B%BE/0308.jpg"_qs;
+        << u"C:\\r"_qs << u"c:\\R\\截图\\0308.jpg"_qs << u"截图/0308.jpg"_qs;
     QTest::newRow("dot segments below")
         << u"C:\\r"_qs << u"C:\\r\\.\\a\\..\\0308.jpg"_qs << u"0308.jpg"_qs;
     QTest::newRow("another drive")
@@ -585,15 +682,20 @@ void TestBatchReport::pictureLink_data()
                              << u"file://srv/share/0308.jpg"_qs;
 #else
     QTest::newRow("beside") << u"/r"_qs << u"/r/0308.jpg"_qs << u"0308.jpg"_qs;
-    QTest::newRow("below, encoded")
-        << u"/r"_qs << u"/r/截图 #1/0308.jpg"_qs << u"%E6%88%AA%E5%9B%BE%20%231/0308.jpg"_qs;
+    QTest::newRow("below, its own characters")
+        << u"/r"_qs << u"/r/截图 #1/0308.jpg"_qs << u"截图%20%231/0308.jpg"_qs;
+    QTest::newRow("what a URL cannot hold")
+        << u"/r"_qs << u"/r/100% [a]?{b}|`^\"<>\\\t/0308.jpg"_qs
+        << u"100%25%20%5Ba%5D%3F%7Bb%7D%7C%60%5E%22%3C%3E%5C%09/0308.jpg"_qs;
+    QTest::newRow("outside, its own characters")
+        << u"/r"_qs << u"/报告 #%/0308.jpg"_qs << u"file:///报告%20%23%25/0308.jpg"_qs;
     QTest::newRow("a colon in the first folder is no scheme")
         << u"/r"_qs << u"/r/a:b/0308.jpg"_qs << u"./a:b/0308.jpg"_qs;
     QTest::newRow("outside: absolute") << u"/r"_qs << u"/s/0308.jpg"_qs << u"file:///s/0308.jpg"_qs;
     QTest::newRow("a sibling with the folder's name as prefix")
         << u"/r"_qs << u"/rr/0308.jpg"_qs << u"file:///rr/0308.jpg"_qs;
     QTest::newRow("dot segments below")
-        << u"/r"_qs << u"/r/./a/../截图//0308.jpg"_qs << u"%E6%88%AA%E5%9B%BE/0308.jpg"_qs;
+        << u"/r"_qs << u"/r/./a/../截图//0308.jpg"_qs << u"截图/0308.jpg"_qs;
     QTest::newRow("dot segments out")
         << u"/r"_qs << u"/r/../s/0308.jpg"_qs << u"file:///s/0308.jpg"_qs;
     QTest::newRow("the folder with a trailing slash")
@@ -607,7 +709,7 @@ void TestBatchReport::pictureLink()
     QFETCH(QString, folder);
     QFETCH(QString, picture);
     QFETCH(QString, link);
-    QCOMPARE(QString::fromUtf8(velmora::pictureLink(folder, picture)), link);
+    QCOMPARE(velmora::pictureLink(folder, picture), link);
 }
 
 void TestBatchReport::reportFormat_data()

@@ -1,6 +1,6 @@
-#include "queries/workbook_parts.h"
+#include "workbook/workbook_parts.h"
 
-#include "queries/xml_buffer.h"
+#include "workbook/xml_buffer.h"
 
 #include <algorithm>
 
@@ -30,6 +30,9 @@ QByteArray contentTypesPart(const WorkbookOutline &workbook)
         "ContentType=\"application/vnd.openxmlformats-officedocument.extended-properties+xml\"/>"
         "<Override PartName=\"/docProps/core.xml\" "
         "ContentType=\"application/vnd.openxmlformats-package.core-properties+xml\"/>"
+        "<Override PartName=\"/xl/sharedStrings.xml\" "
+        "ContentType=\"application/"
+        "vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>"
         "<Override PartName=\"/xl/styles.xml\" "
         "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
         "<Override PartName=\"/xl/workbook.xml\" "
@@ -192,7 +195,11 @@ QByteArray workbookRelationsPart(const WorkbookOutline &workbook)
     xml.number(qint64(workbook.sheets.size()) + 1);
     xml.raw("\" Type=\"");
     xml.raw(DocumentRelations);
-    xml.raw("/styles\" Target=\"styles.xml\"/></Relationships>");
+    xml.raw("/styles\" Target=\"styles.xml\"/><Relationship Id=\"rId");
+    xml.number(qint64(workbook.sheets.size()) + 2);
+    xml.raw("\" Type=\"");
+    xml.raw(DocumentRelations);
+    xml.raw("/sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>");
     return out;
 }
 

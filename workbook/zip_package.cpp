@@ -1,7 +1,7 @@
-#include "queries/zip_package.h"
+#include "workbook/zip_package.h"
 
-#include "queries/texts.h"
-#include "storage/in_parallel.h"
+#include "workbook/texts.h"
+#include "parallel/in_parallel.h"
 
 #include <zlib.h>
 
@@ -153,11 +153,16 @@ void putHeader(char *&at, const Entry &entry, quint32 dosTime, quint32 dosDate, 
 
 } // namespace
 
+PackagePart wholePart(const QByteArray &name, const QByteArray &bytes)
+{
+    return {name, 1, [bytes](qsizetype, QByteArray &out) { out = bytes; }};
+}
+
 PackageBytes zipPackage(const std::vector<PackagePart> &parts, const QDateTime &modified,
                         int threads)
 {
     const auto failed = [](const QString &reason) {
-        return PackageBytes{{}, text(query_texts::WorkbookFailed).arg(reason)};
+        return PackageBytes{{}, text(workbook_texts::WorkbookFailed).arg(reason)};
     };
     // Every piece of every part, in order.
     struct Piece
@@ -189,7 +194,7 @@ PackageBytes zipPackage(const std::vector<PackagePart> &parts, const QDateTime &
         }
     });
     if (outOfMemory)
-        return failed(text(query_texts::WorkbookNoMemory));
+        return failed(text(workbook_texts::WorkbookNoMemory));
 
     // Each part's entry: its pieces' checks joined, its sizes summed.
     std::vector<Entry> entries(parts.size());
@@ -207,13 +212,13 @@ PackageBytes zipPackage(const std::vector<PackagePart> &parts, const QDateTime &
         entry.name = parts[p].name;
         if (entry.size > ZipLimit || entry.packed > ZipLimit)
             return failed(
-                text(query_texts::WorkbookPartTooLarge).arg(QLatin1StringView(entry.name)));
+                text(workbook_texts::WorkbookPartTooLarge).arg(QLatin1StringView(entry.name)));
         entry.offset = offset;
         offset += 30 + quint64(entry.name.size()) + entry.packed;
         directory += 46 + quint64(entry.name.size());
     }
     if (offset > ZipLimit || parts.size() >= 0xFFFF)
-        return failed(text(query_texts::WorkbookTooLarge));
+        return failed(text(workbook_texts::WorkbookTooLarge));
 
     const QDateTime local = modified.toLocalTime();
     const QDate date = local.date().year() < 1980 ? QDate(1980, 1, 1) : local.date();
@@ -226,7 +231,7 @@ PackageBytes zipPackage(const std::vector<PackagePart> &parts, const QDateTime &
     try {
         out.bytes.resize(qsizetype(offset + directory + 22));
     } catch (const std::bad_alloc &) {
-        return failed(text(query_texts::WorkbookNoMemory));
+        return failed(text(workbook_texts::WorkbookNoMemory));
     }
     char *at = out.bytes.data();
     size_t k = 0;

@@ -19,6 +19,9 @@ struct PackagePart
     std::function<void(qsizetype i, QByteArray &out)> piece;
 };
 
+// A part of one piece: bytes made beforehand.
+PackagePart wholePart(const QByteArray &name, const QByteArray &bytes);
+
 // The outcome of zipPackage(): the archive's bytes, or the reason they could not be made.
 struct PackageBytes
 {

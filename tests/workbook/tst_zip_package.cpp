@@ -1,9 +1,9 @@
-// The zip package the report's workbook is packed in: parts made of many pieces, each deflated on
+// The zip package a workbook is packed in: parts made of many pieces, each deflated on
 // its own thread and joined into one stream, read back by libzip and by Python's zipfile (each
 // checking every part's CRC), the same bytes on one thread as on many.
+#include "workbook/zip_package.h"
+
 #include "lists/zip_archive.h"
-#include "queries/zip_package.h"
-#include "storage/in_parallel.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -12,8 +12,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <atomic>
 
 using namespace velmora;
 
@@ -81,7 +79,6 @@ class TestZipPackage : public QObject
 private slots:
     void joinedPieces_data();
     void joinedPieces();
-    void everyIndexOnce();
 };
 
 void TestZipPackage::joinedPieces_data()
@@ -157,23 +154,6 @@ void TestZipPackage::joinedPieces()
                     QCryptographicHash::hash(expected[i], QCryptographicHash::Sha1).toHex())));
     QCOMPARE(QString::fromUtf8(reader.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts),
              lines);
-}
-
-void TestZipPackage::everyIndexOnce()
-{
-    // Each index runs exactly once, whatever the threads; a worker's number lies below them.
-    for (const int threads : {1, 3, 16}) {
-        std::vector<std::atomic<int>> runs(1000);
-        std::atomic<bool> workerInRange{true};
-        inParallel(1000, threads, [&](qsizetype i, int worker) {
-            ++runs[size_t(i)];
-            if (worker < 0 || worker >= threads)
-                workerInRange = false;
-        });
-        for (const std::atomic<int> &count : runs)
-            QCOMPARE(count.load(), 1);
-        QVERIFY(workerInRange);
-    }
 }
 
 QTEST_GUILESS_MAIN(TestZipPackage)

@@ -42,7 +42,8 @@ struct WorkbookOutline
 
 // [Content_Types].xml, _rels/.rels, docProps/app.xml (Velmora as the application),
 // docProps/core.xml, xl/workbook.xml (the sheets; a report sheet's autofilter range and print
-// titles), xl/_rels/workbook.xml.rels and xl/styles.xml.
+// titles), xl/_rels/workbook.xml.rels (the sheets, the styles, the shared strings) and
+// xl/styles.xml. The shared strings' part is SharedStrings' (shared_strings.h).
 QByteArray contentTypesPart(const WorkbookOutline &workbook);
 QByteArray packageRelationsPart();
 QByteArray appPropertiesPart(const WorkbookOutline &workbook);

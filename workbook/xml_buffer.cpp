@@ -1,4 +1,4 @@
-#include "queries/xml_buffer.h"
+#include "workbook/xml_buffer.h"
 
 #include <QChar>
 

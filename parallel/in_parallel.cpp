@@ -1,9 +1,10 @@
-#include "storage/in_parallel.h"
+#include "parallel/in_parallel.h"
 
 #include <QThread>
 
 #include <algorithm>
 #include <atomic>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -34,6 +35,20 @@ void inParallel(qsizetype count, int threads,
     drain(0);
     for (std::thread &thread : started)
         thread.join();
+}
+
+void inParallelOrThrow(qsizetype count, int threads, const std::function<void(qsizetype i)> &work)
+{
+    std::atomic<bool> outOfMemory{false};
+    inParallel(count, threads, [&](qsizetype i, int) {
+        try {
+            work(i);
+        } catch (const std::bad_alloc &) {
+            outOfMemory = true;
+        }
+    });
+    if (outOfMemory)
+        throw std::bad_alloc();
 }
 
 } // namespace velmora

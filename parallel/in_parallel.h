@@ -13,6 +13,10 @@ namespace velmora {
 void inParallel(qsizetype count, int threads,
                 const std::function<void(qsizetype i, int worker)> &work);
 
+// As inParallel(), for work that may run out of memory: a std::bad_alloc from any run is thrown
+// again once all have run (the others still run).
+void inParallelOrThrow(qsizetype count, int threads, const std::function<void(qsizetype i)> &work);
+
 // The number of threads inParallel() runs on for threads (<= 0: one per core).
 int parallelThreads(int threads);
 
