@@ -46,9 +46,8 @@ QString recordEncodingName(RecordEncoding encoding)
     case RecordEncoding::Cp936:
         break;
     case RecordEncoding::Utf8:
-        return QString::fromUtf16(record_texts::EncodingUtf8);
     case RecordEncoding::Utf8Bom:
-        return QString::fromUtf16(record_texts::EncodingUtf8Bom);
+        return QString::fromUtf16(record_texts::EncodingUtf8);
     case RecordEncoding::Utf16Le:
         return QString::fromUtf16(record_texts::EncodingUtf16Le);
     case RecordEncoding::Utf16Be:
@@ -300,10 +299,8 @@ QString encodingProblem(RecordEncoding used, const AccountLabelScan &scan)
     case RecordEncoding::Utf16Be:
         break;
     }
-    // The mark says the encoding; that it is there goes without saying.
-    const RecordEncoding marked = used == RecordEncoding::Utf8Bom ? RecordEncoding::Utf8 : used;
     return QString::fromUtf16(record_texts::LabelDisagreesWithMark)
-        .arg(recordEncodingName(marked), recordEncodingName(other));
+        .arg(recordEncodingName(used), recordEncodingName(other));
 }
 
 } // namespace velmora

@@ -29,8 +29,8 @@ enum class RecordEncoding {
     Utf16Be, // FE FF, then UTF-16 big-endian
 };
 
-// The encoding's name as the user knows it from Notepad's list: "GBK", "UTF-8", "UTF-8（带 BOM）",
-// "UTF-16 LE", "UTF-16 BE".
+// The encoding's name as the user knows it from Notepad's list: "GBK", "UTF-8" (with its mark or
+// without), "UTF-16 LE", "UTF-16 BE".
 QString recordEncodingName(RecordEncoding encoding);
 
 // The line that tells the user which encoding the record file was read in, "记录文件按 UTF-8 编码

@@ -11,7 +11,6 @@ inline constexpr char16_t ReadFailed[] = u"读取文件时出错：";
 // The encodings a record file is read in, as Notepad names them.
 inline constexpr char16_t EncodingCp936[] = u"GBK";
 inline constexpr char16_t EncodingUtf8[] = u"UTF-8";
-inline constexpr char16_t EncodingUtf8Bom[] = u"UTF-8（带 BOM）";
 inline constexpr char16_t EncodingUtf16Le[] = u"UTF-16 LE";
 inline constexpr char16_t EncodingUtf16Be[] = u"UTF-16 BE";
 

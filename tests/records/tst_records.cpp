@@ -72,24 +72,6 @@ private:
     QByteArray m_first;
 };
 
-// text as a record file in encoding holds it, its mark included.
-QByteArray encoded(const QString &text, RecordEncoding encoding)
-{
-    switch (encoding) {
-    case RecordEncoding::Cp936:
-        return test::recordBytes(text);
-    case RecordEncoding::Utf8:
-        return text.toUtf8();
-    case RecordEncoding::Utf8Bom:
-        return "\xEF\xBB\xBF" + text.toUtf8();
-    case RecordEncoding::Utf16Le:
-        return test::utf16(text, false);
-    case RecordEncoding::Utf16Be:
-        return test::utf16(text, true);
-    }
-    return {};
-}
-
 // The decoder's text of bytes given in two pieces, cut at cut, and the encoding it decided; once
 // more from the start, as the loader does, when it must restart.
 QString decodedInTwo(QByteArrayView bytes, qsizetype cut, RecordEncoding *encoding)
@@ -349,7 +331,7 @@ void TestRecords::encodings_data()
                                          {"UTF-8 with BOM", RecordEncoding::Utf8Bom},
                                          {"UTF-16 LE", RecordEncoding::Utf16Le},
                                          {"UTF-16 BE", RecordEncoding::Utf16Be}}) {
-        QTest::newRow(name) << encoded(EncodingFixture, encoding) << encoding
+        QTest::newRow(name) << test::recordBytesIn(EncodingFixture, encoding) << encoding
                             << EncodingFixtureText;
     }
     QTest::newRow("ASCII alone reads as code page 936")
@@ -453,10 +435,10 @@ void TestRecords::refusedForEncoding_data()
     const QString records = test::recordLine(1, u"03080001"_qs) + u"\r\n"_qs +
                             test::recordLine(2, u"03080002"_qs) + u"\r\n"_qs;
     QTest::newRow("UTF-16 LE without a mark")
-        << encoded(records, RecordEncoding::Utf16Le).sliced(2)
+        << test::recordBytesIn(records, RecordEncoding::Utf16Le).sliced(2)
         << QStringList{u"UTF-16 LE"_qs, u"没有字节顺序标记"_qs};
     QTest::newRow("UTF-16 BE without a mark")
-        << encoded(records, RecordEncoding::Utf16Be).sliced(2)
+        << test::recordBytesIn(records, RecordEncoding::Utf16Be).sliced(2)
         << QStringList{u"UTF-16 BE"_qs, u"没有字节顺序标记"_qs};
     QTest::newRow("UTF-8 but for one byte") << records.toUtf8() + "\xFF\r\n"
                                             << QStringList{u"UTF-8"_qs, u"不是 UTF-8 的字节"_qs};
