@@ -124,28 +124,38 @@ char16_t *RecordDecoder::decodeBody(QByteArrayView bytes, char16_t *out)
 }
 
 // The one pass of a file without a mark: the UTF-8 converter both decodes and tests the bytes.
+// While every byte so far is ASCII, it goes a few kilobytes at a time: the bytes of code page 936
+// usually fail at their first character, and only those few kilobytes are decoded twice.
 char16_t *RecordDecoder::decodeUtf8(QByteArrayView bytes, char16_t *out)
 {
-    char16_t *const end = decodeWith(m_unicode, bytes, out);
-    if (!m_unicode.hasError()) {
-        // Fewer code units than bytes: a sequence beyond ASCII, whole or waiting for the next
-        // chunk.
-        if (m_state == State::Ascii && end - out != bytes.size()) {
+    constexpr qsizetype ProbeBytes = 4096;
+    while (m_state == State::Ascii && !bytes.isEmpty()) {
+        const QByteArrayView probe = bytes.first(qMin(ProbeBytes, bytes.size()));
+        char16_t *const end = decodeWith(m_unicode, probe, out);
+        if (m_unicode.hasError()) {
+            // Every byte before the probe was ASCII, which reads the same in code page 936, and
+            // nothing waits: from the probe on, the bytes are code page 936.
+            m_state = State::Decided;
+            m_encoding = RecordEncoding::Cp936;
+            return m_cp936.decode(bytes, out);
+        }
+        // Fewer code units than bytes: a sequence beyond ASCII, whole or waiting for more bytes.
+        if (end - out != probe.size()) {
             m_state = State::Utf8Guess;
             m_encoding = RecordEncoding::Utf8;
         }
-        return end;
+        out = end;
+        bytes = bytes.sliced(probe.size());
     }
-    if (m_state == State::Utf8Guess) {
+    if (bytes.isEmpty())
+        return out;
+    char16_t *const end = decodeWith(m_unicode, bytes, out);
+    if (m_unicode.hasError()) {
         // Characters beyond ASCII came before: all of it is decoded again.
         m_restart = true;
         return out;
     }
-    // Every byte before this chunk was ASCII, which reads the same in code page 936, and nothing
-    // waits: only this chunk is decoded again.
-    m_state = State::Decided;
-    m_encoding = RecordEncoding::Cp936;
-    return m_cp936.decode(bytes, out);
+    return end;
 }
 
 bool RecordDecoder::utf8EndsInsideSequence()

@@ -39,10 +39,11 @@ QString recordEncodingNotice(RecordEncoding encoding);
 
 // Decodes a record file's bytes given in chunks of any size, deciding the encoding on the way in
 // one pass: a file without a mark is decoded as UTF-8 for as long as its bytes are ASCII or
-// well-formed UTF-8. Where a chunk of such a file turns out not to be UTF-8 and every byte before
-// it was ASCII, that chunk is decoded again in code page 936 and the rest follows it; where bytes
-// beyond ASCII came before, mustRestart() says so: what was decoded is void, and the caller gives
-// the bytes again from the first one, to a decoder that now reads code page 936. An ill-formed
+// well-formed UTF-8. Where such a file turns out not to be UTF-8 while every byte before was ASCII
+// (as a file in code page 936 does at its first Chinese character), the last few kilobytes are
+// decoded again in code page 936 and the rest follows them; where bytes beyond ASCII came before,
+// mustRestart() says so: what was decoded is void, and the caller gives the bytes again from the
+// first one, to a decoder that now reads code page 936. An ill-formed
 // sequence of UTF-8 with a mark becomes U+FFFD, as an odd last byte of UTF-16 does; code page 936
 // follows Cp936Decoder's rule.
 class RecordDecoder
@@ -54,10 +55,10 @@ public:
     static qsizetype requiredSpace(qsizetype bytes) { return bytes + 8; }
 
     // Decodes bytes into out, which has room for requiredSpace(bytes.size()) code units, and
-    // returns the end of what was written. Writes nothing when mustRestart() becomes true.
+    // returns the end of what was written. What it wrote is void when mustRestart() becomes true.
     char16_t *decode(QByteArrayView bytes, char16_t *out);
 
-    // Ends the stream; out has room for requiredSpace(0) code units. Writes nothing when
+    // Ends the stream; out has room for requiredSpace(0) code units. What it wrote is void when
     // mustRestart() becomes true.
     char16_t *finish(char16_t *out);
 
