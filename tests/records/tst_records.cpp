@@ -440,6 +440,12 @@ void TestRecords::refusedForEncoding_data()
     QTest::newRow("UTF-16 BE without a mark")
         << test::recordBytesIn(records, RecordEncoding::Utf16Be).sliced(2)
         << QStringList{u"UTF-16 BE"_qs, u"没有字节顺序标记"_qs};
+    // The label's bytes start four bytes before the first chunk's end.
+    const QString cutLabel =
+        QString((RecordReadChunk - 4) / 2, u'x') + AccountLabel.toString() + u"0308"_qs;
+    QTest::newRow("UTF-16 LE without a mark, the label cut by the chunk's edge")
+        << test::recordBytesIn(cutLabel, RecordEncoding::Utf16Le).sliced(2)
+        << QStringList{u"UTF-16 LE"_qs};
     QTest::newRow("UTF-8 but for one byte") << records.toUtf8() + "\xFF\r\n"
                                             << QStringList{u"UTF-8"_qs, u"不是 UTF-8 的字节"_qs};
     QTest::newRow("a UTF-8 mark before code page 936")
