@@ -26,10 +26,40 @@ bool couldBeginMark(QByteArrayView bytes)
 }
 
 // Qt's converters for the Unicode forms. Every mark after the one we took off stays a character,
-// as any other.
+// as any other. UTF-8 is converted without state between calls: Qt 6.4's converter, given a
+// sequence that a chunk's edge cut and the next chunk proves ill-formed, loses the byte after it
+// ("E4 B8 | 41" gives one U+FFFD and no "A"). So it is only ever given whole sequences (see
+// convertUtf8), and an ill-formed one becomes a U+FFFD per byte, however the chunks fall.
 QStringDecoder unicodeDecoder(QStringDecoder::Encoding encoding)
 {
-    return QStringDecoder(encoding, QStringDecoder::Flag::ConvertInitialBom);
+    return QStringDecoder(encoding, encoding == QStringDecoder::Utf8
+                                        ? QStringDecoder::Flag::ConvertInitialBom |
+                                              QStringDecoder::Flag::Stateless
+                                        : QStringDecoder::Flag::ConvertInitialBom);
+}
+
+bool isContinuation(uchar byte)
+{
+    return byte >= 0x80 && byte < 0xC0;
+}
+
+// How many bytes the UTF-8 sequence that byte begins takes; 1 for a byte that begins none.
+qsizetype sequenceLength(uchar byte)
+{
+    return byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+}
+
+// How many bytes at the end of bytes begin a sequence that more bytes could complete: a lead byte
+// among the last three, followed by continuation bytes only, fewer than it takes.
+qsizetype unfinishedTail(QByteArrayView bytes)
+{
+    const qsizetype n = bytes.size();
+    for (qsizetype k = 1; k <= qMin<qsizetype>(3, n); ++k) {
+        const uchar byte = uchar(bytes[n - k]);
+        if (!isContinuation(byte))
+            return byte >= 0xC0 && sequenceLength(byte) > k ? k : 0;
+    }
+    return 0;
 }
 
 char16_t *decodeWith(QStringDecoder &decoder, QByteArrayView bytes, char16_t *out)
@@ -117,7 +147,7 @@ char16_t *RecordDecoder::decodeBody(QByteArrayView bytes, char16_t *out)
             return decodeWith(m_unicode, bytes, out);
         case RecordEncoding::Utf8:
         case RecordEncoding::Utf8Bom:
-            return decodeWith(m_unicode, bytes, out);
+            return convertUtf8(bytes, out);
         }
     }
     return out;
@@ -126,12 +156,33 @@ char16_t *RecordDecoder::decodeBody(QByteArrayView bytes, char16_t *out)
 // The one pass of a file without a mark: the UTF-8 converter both decodes and tests the bytes.
 // While every byte so far is ASCII, it goes a few kilobytes at a time: the bytes of code page 936
 // usually fail at their first character, and only those few kilobytes are decoded twice.
+char16_t *RecordDecoder::convertUtf8(QByteArrayView bytes, char16_t *out)
+{
+    if (!m_carry.isEmpty()) {
+        // The sequence that waited, with the continuation bytes that follow it: whole now, or
+        // ended by a byte that continues no sequence (ill-formed), or still waiting.
+        const qsizetype needed = sequenceLength(uchar(m_carry[0])) - m_carry.size();
+        qsizetype taken = 0;
+        while (taken < needed && taken < bytes.size() && isContinuation(uchar(bytes[taken])))
+            ++taken;
+        m_carry.append(bytes.first(taken));
+        bytes = bytes.sliced(taken);
+        if (taken < needed && bytes.isEmpty())
+            return out;
+        out = decodeWith(m_unicode, m_carry, out);
+        m_carry.clear();
+    }
+    const qsizetype tail = unfinishedTail(bytes);
+    m_carry = bytes.last(tail).toByteArray();
+    return decodeWith(m_unicode, bytes.first(bytes.size() - tail), out);
+}
+
 char16_t *RecordDecoder::decodeUtf8(QByteArrayView bytes, char16_t *out)
 {
     constexpr qsizetype ProbeBytes = 4096;
     while (m_state == State::Ascii && !bytes.isEmpty()) {
         const QByteArrayView probe = bytes.first(qMin(ProbeBytes, bytes.size()));
-        char16_t *const end = decodeWith(m_unicode, probe, out);
+        char16_t *const end = convertUtf8(probe, out);
         if (m_unicode.hasError()) {
             // Every byte before the probe was ASCII, which reads the same in code page 936, and
             // nothing waits: from the probe on, the bytes are code page 936.
@@ -140,7 +191,7 @@ char16_t *RecordDecoder::decodeUtf8(QByteArrayView bytes, char16_t *out)
             return m_cp936.decode(bytes, out);
         }
         // Fewer code units than bytes: a sequence beyond ASCII, whole or waiting for more bytes.
-        if (end - out != probe.size()) {
+        if (end - out != probe.size() || !m_carry.isEmpty()) {
             m_state = State::Utf8Guess;
             m_encoding = RecordEncoding::Utf8;
         }
@@ -149,22 +200,13 @@ char16_t *RecordDecoder::decodeUtf8(QByteArrayView bytes, char16_t *out)
     }
     if (bytes.isEmpty())
         return out;
-    char16_t *const end = decodeWith(m_unicode, bytes, out);
+    char16_t *const end = convertUtf8(bytes, out);
     if (m_unicode.hasError()) {
         // Characters beyond ASCII came before: all of it is decoded again.
         m_restart = true;
         return out;
     }
     return end;
-}
-
-bool RecordDecoder::utf8EndsInsideSequence()
-{
-    // A NUL completes no sequence: the converter gives it as it is when nothing waits, and a
-    // U+FFFD for the unfinished sequence when something does (Qt's swallows the NUL then).
-    char16_t scratch[8];
-    const char16_t *end = decodeWith(m_unicode, QByteArrayView("\0", 1), scratch);
-    return end - scratch != 1 || scratch[0] != u'\0';
 }
 
 char16_t *RecordDecoder::finish(char16_t *out)
@@ -185,7 +227,7 @@ char16_t *RecordDecoder::finish(char16_t *out)
         return out;
     case State::Utf8Guess:
         // A sequence cut off by the end of the file: the file is not wholly UTF-8.
-        if (utf8EndsInsideSequence())
+        if (!m_carry.isEmpty())
             m_restart = true;
         return out;
     case State::Decided:
@@ -196,8 +238,8 @@ char16_t *RecordDecoder::finish(char16_t *out)
         return m_cp936.finish(out);
     case RecordEncoding::Utf8:
     case RecordEncoding::Utf8Bom:
-        if (utf8EndsInsideSequence())
-            *out++ = Cp936Replacement;
+        // A U+FFFD for each byte of a sequence cut off by the end of the file.
+        out = decodeWith(m_unicode, std::exchange(m_carry, QByteArray()), out);
         return out;
     case RecordEncoding::Utf16Le:
     case RecordEncoding::Utf16Be:
@@ -215,6 +257,7 @@ void RecordDecoder::restartAsCp936()
     m_encoding = RecordEncoding::Cp936;
     m_cp936 = Cp936Decoder();
     m_head.clear();
+    m_carry.clear();
 }
 
 namespace {

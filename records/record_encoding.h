@@ -80,13 +80,14 @@ private:
 
     char16_t *decodeBody(QByteArrayView bytes, char16_t *out);
     char16_t *decodeUtf8(QByteArrayView bytes, char16_t *out);
-    bool utf8EndsInsideSequence();
+    char16_t *convertUtf8(QByteArrayView bytes, char16_t *out);
 
     State m_state = State::Head;
     RecordEncoding m_encoding = RecordEncoding::Cp936;
     bool m_restart = false;
     bool m_oddByte = false; // UTF-16: an odd number of bytes so far
     QByteArray m_head;
+    QByteArray m_carry; // UTF-8: the bytes of a sequence that waits for the next chunk
     Cp936Decoder m_cp936;
     QStringDecoder m_unicode;
 };

@@ -355,11 +355,17 @@ void TestRecords::encodings_data()
                                                         << RecordEncoding::Utf8Bom << u"\uFEFFA"_qs;
     QTest::newRow("UTF-8 mark alone")
         << QByteArray("\xEF\xBB\xBF") << RecordEncoding::Utf8Bom << QString();
-    QTest::newRow("ill-formed UTF-8 after the mark becomes U+FFFD")
+    QTest::newRow("ill-formed UTF-8 after the mark: a U+FFFD for each byte")
         << QByteArray("\xEF\xBB\xBF"
                       "A\xFF"
                       "B\xE4\xB8")
-        << RecordEncoding::Utf8Bom << u"A\uFFFDB\uFFFD"_qs;
+        << RecordEncoding::Utf8Bom << u"A\uFFFDB\uFFFD\uFFFD"_qs;
+    // The first chunk ends with E4 B8, which the A after it proves ill-formed: the A stays.
+    QTest::newRow("ill-formed UTF-8 cut by the chunk's edge loses nothing")
+        << "\xEF\xBB\xBF" + QByteArray(RecordReadChunk - 5, 'x') +
+               "\xE4\xB8"
+               "A"
+        << RecordEncoding::Utf8Bom << QString(RecordReadChunk - 5, u'x') + u"\uFFFD\uFFFDA"_qs;
     QTest::newRow("odd last byte of UTF-16 becomes U+FFFD")
         << QByteArray("\xFF\xFE"
                       "A\0B",
