@@ -114,7 +114,7 @@ char16_t *RecordDecoder::decode(QByteArrayView bytes, char16_t *out)
 char16_t *RecordDecoder::decodeBody(QByteArrayView bytes, char16_t *out)
 {
     if (m_state == State::Head) {
-        // A mark needs no more bytes than the first chunk of the file gives.
+        // The file's first bytes: a mark, or none.
         m_state = State::Decided;
         if (bytes.startsWith(Utf8Mark)) {
             m_encoding = RecordEncoding::Utf8Bom;
@@ -153,9 +153,8 @@ char16_t *RecordDecoder::decodeBody(QByteArrayView bytes, char16_t *out)
     return out;
 }
 
-// The one pass of a file without a mark: the UTF-8 converter both decodes and tests the bytes.
-// While every byte so far is ASCII, it goes a few kilobytes at a time: the bytes of code page 936
-// usually fail at their first character, and only those few kilobytes are decoded twice.
+// Gives the UTF-8 converter whole sequences only: the bytes of one that the chunk's edge cut wait
+// in m_carry for the next chunk.
 char16_t *RecordDecoder::convertUtf8(QByteArrayView bytes, char16_t *out)
 {
     if (!m_carry.isEmpty()) {
@@ -177,6 +176,9 @@ char16_t *RecordDecoder::convertUtf8(QByteArrayView bytes, char16_t *out)
     return decodeWith(m_unicode, bytes.first(bytes.size() - tail), out);
 }
 
+// The one pass of a file without a mark: the UTF-8 converter both decodes and tests the bytes.
+// While every byte so far is ASCII, it goes a few kilobytes at a time: the bytes of code page 936
+// usually fail at their first character, and only those few kilobytes are decoded twice.
 char16_t *RecordDecoder::decodeUtf8(QByteArrayView bytes, char16_t *out)
 {
     constexpr qsizetype ProbeBytes = 4096;
@@ -188,6 +190,7 @@ char16_t *RecordDecoder::decodeUtf8(QByteArrayView bytes, char16_t *out)
             // nothing waits: from the probe on, the bytes are code page 936.
             m_state = State::Decided;
             m_encoding = RecordEncoding::Cp936;
+            m_carry.clear();
             return m_cp936.decode(bytes, out);
         }
         // Fewer code units than bytes: a sequence beyond ASCII, whole or waiting for more bytes.
