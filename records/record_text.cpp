@@ -227,6 +227,7 @@ private:
     qsizetype m_at = 0;
 };
 
+// The same from a device that can seek: given again from where it stood when the load began.
 class DeviceChunks
 {
 public:
