@@ -15,6 +15,7 @@
 #include "snapshot/jpeg_writer.h"
 #include "snapshot/renderer.h"
 #include "storage/group_saver.h"
+#include "tests/support/files.h"
 #include "tests/support/naive_matcher.h"
 
 #include <QDir>
@@ -85,6 +86,98 @@ void ReadDecode(benchmark::State &state)
         benchmark::DoNotOptimize(text.data());
     }
     state.SetBytesProcessed(state.iterations() * QFileInfo(path).size());
+}
+
+// The benchmark's records of lineCount lines saved again in encoding, as Notepad saves them.
+QString recordFileIn(qsizetype lineCount, RecordEncoding encoding)
+{
+    static QTemporaryDir dir;
+    const QString path =
+        dir.filePath(QStringLiteral("records-%1-%2.txt").arg(lineCount).arg(int(encoding)));
+    if (!QFile::exists(path)) {
+        QByteArray bytes = bench::recordFileBytes(lineCount);
+        if (encoding != RecordEncoding::Cp936)
+            bytes = test::recordBytesIn(decodeCp936(bytes), encoding);
+        test::writeBytes(path, bytes);
+    }
+    return path;
+}
+
+template <class Work> double secondsTaken(Work &&work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0.0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Decodes bytes in the loader's chunks into one buffer, with decode(chunk, out) -> end.
+template <class Decode> qsizetype decodeInChunks(QByteArrayView bytes, Decode &&decode)
+{
+    std::u16string out(size_t(RecordDecoder::requiredSpace(RecordReadChunk)), u'\0');
+    qsizetype units = 0;
+    for (qsizetype at = 0; at < bytes.size(); at += RecordReadChunk) {
+        const QByteArrayView chunk = bytes.sliced(at, qMin(RecordReadChunk, bytes.size() - at));
+        units += decode(chunk, out.data()) - out.data();
+    }
+    return units;
+}
+
+// What choosing the encoding adds to a load: the record decoder, which decides the encoding from
+// the bytes as it decodes them, against the one decoder of the file's own encoding, told it, over
+// the same chunks of the same bytes in memory; the difference as a share of the whole load of the
+// file (read, decode, line rules, line views), in per cent. The check of the account label on the
+// text finds it in the first line, so it is left out.
+void DetectionShare(benchmark::State &state)
+{
+    const auto encoding = RecordEncoding(state.range(1));
+    const QString path = recordFileIn(state.range(0), encoding);
+    const QByteArray bytes = test::fileBytes(path);
+    std::vector<double> loads, detecting, told;
+    for (auto _ : state) {
+        loads.push_back(secondsTaken([&] {
+            const LoadResult result = loadRecordFileAt(path);
+            if (result.encoding != encoding)
+                state.SkipWithError("the load took another encoding");
+            benchmark::DoNotOptimize(result.text.lines().size());
+        }));
+        detecting.push_back(secondsTaken([&] {
+            RecordDecoder decoder;
+            benchmark::DoNotOptimize(
+                decodeInChunks(bytes, [&](QByteArrayView chunk, char16_t *out) {
+                    return decoder.decode(chunk, out);
+                }));
+        }));
+        told.push_back(secondsTaken([&] {
+            if (encoding == RecordEncoding::Cp936) {
+                Cp936Decoder decoder;
+                benchmark::DoNotOptimize(
+                    decodeInChunks(bytes, [&](QByteArrayView chunk, char16_t *out) {
+                        return decoder.decode(chunk, out);
+                    }));
+                return;
+            }
+            const bool utf8 = encoding == RecordEncoding::Utf8;
+            QStringDecoder decoder(utf8                                  ? QStringDecoder::Utf8
+                                   : encoding == RecordEncoding::Utf16Le ? QStringDecoder::Utf16LE
+                                                                         : QStringDecoder::Utf16BE,
+                                   QStringDecoder::Flag::ConvertInitialBom);
+            benchmark::DoNotOptimize(
+                decodeInChunks(QByteArrayView(bytes).sliced(utf8 ? 0 : 2),
+                               [&](QByteArrayView chunk, char16_t *out) {
+                                   return reinterpret_cast<char16_t *>(decoder.appendToBuffer(
+                                       reinterpret_cast<QChar *>(out), chunk));
+                               }));
+        }));
+    }
+    state.counters["percent"] = 100.0 * (median(detecting) - median(told)) / median(loads);
+    state.counters["load_s"] = median(loads);
 }
 
 struct MatchInput
@@ -622,13 +715,6 @@ double durableSaveOfRemaining(const QString &dir)
     return durableSave(remainingPictures(), dir);
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n == 0 ? 0.0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 // The batch of 2,000 entries on all cores beside its floor and beside itself with its report,
 // each run in turn, round after round, so that every side meets the same disk: the batch; the
 // batch and its report; a list of as many entries that no line contains (start, load and
@@ -897,6 +983,12 @@ BENCHMARK(WorkbookFloor)->Arg(2000)->Iterations(20)->Unit(benchmark::kMillisecon
 BENCHMARK(WorkbookFloor)->Arg(1048576)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Load)->Repetitions(5)->ReportAggregatesOnly(true)->Arg(32000)->Arg(100000)->Unit(
     benchmark::kMillisecond);
+BENCHMARK(DetectionShare)
+    ->Args({1000000, int(RecordEncoding::Cp936)})
+    ->Args({1000000, int(RecordEncoding::Utf8)})
+    ->Args({1000000, int(RecordEncoding::Utf16Le)})
+    ->Iterations(5)
+    ->Unit(benchmark::kSecond);
 BENCHMARK(ReadDecode)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true)

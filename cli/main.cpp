@@ -204,6 +204,9 @@ int run(const cli::Arguments &args)
         printError(text(cli_texts::RecordsUnreadable).arg(native(recordsPath), loaded.error));
         return BadInput;
     }
+    // Read in another encoding than the export's own: the user learns which.
+    if (const QString notice = recordEncodingNotice(loaded.encoding); !notice.isEmpty())
+        printError(notice);
     const QImage &templ = templatePicture();
     if (templ.isNull()) {
         printError(text(cli_texts::TemplateUnreadable));

@@ -50,6 +50,8 @@ inline constexpr char16_t Help[] =
     u"选项：\n"
     u"  --records 文件   记录文件，默认为程序所在目录的 Velmora.txt（Windows 上该默认文件\n"
     u"                   标为隐藏或系统时视为不存在；用 --records 指定的文件不论属性都读取）\n"
+    u"                   编码可以是 GBK、UTF-8（带或不带 BOM）或带 BOM 的 UTF-16；\n"
+    u"                   不是 GBK 时在标准错误上说明按哪种编码读取\n"
     u"  --out 文件夹     截图保存到的文件夹，默认为程序所在目录；不存在时自动创建\n"
     u"  --jobs N         batch 使用的线程数，1 到 %1（处理器核数的 4 倍），默认为核数\n"
     u"  --report 文件    batch 结束后把每个用户编号的结果写成报告：文件名以 .xlsx 结尾时\n"

@@ -10,7 +10,6 @@ constexpr QStringView NumberMarker = u"Number\":\"";
 constexpr QStringView MessageMarker = u"Message\":\"";
 constexpr QStringView TimeMarker = u"Time\":\"";
 constexpr QStringView SendStateMarker = u"SendState\":\"";
-constexpr QStringView AccountLabel = u"用户编号：";
 constexpr QStringView AddressLabel = u" 地址：";
 
 } // namespace

@@ -20,6 +20,9 @@ struct RecordFields
 // Every account number contains this text.
 inline constexpr QStringView AccountMarker = u"0308";
 
+// What stands before the account number in a record line.
+inline constexpr QStringView AccountLabel = u"用户编号：";
+
 // True when text holds AccountMarker anywhere (exact, by code unit).
 bool satisfiesAccountRule(QStringView text);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "records/record_encoding.h"
+
 #include <QList>
 #include <QString>
 #include <QStringView>
@@ -45,12 +47,14 @@ struct LoadResult
     enum class Status {
         Loaded,     // the file was read to its end (an empty file included)
         Missing,    // no ordinary file of that path: silent, empty record text
-        Unreadable, // the file exists but could not be opened or read; text is empty
+        Unreadable, // the file exists but could not be opened or read, or its text would be that
+                    // of the wrong encoding (see encodingProblem); text is empty
     };
 
     Status status = Status::Missing;
-    QString path;  // the record file's path, native separators
-    QString error; // with Unreadable: the reason, for the user
+    QString path;                                    // the record file's path, native separators
+    QString error;                                   // with Unreadable: the reason, for the user
+    RecordEncoding encoding = RecordEncoding::Cp936; // what the bytes were read as
     RecordText text;
 };
 
@@ -79,10 +83,19 @@ inline constexpr qsizetype RecordReadChunk = 256 * 1024;
 // Reads device, already open for reading, from its current position until read() gives 0, with
 // the same decoding and line rules. A failed read gives Unreadable with device's error text and an
 // empty record text; path only names the file in the result. The caller keeps the device.
+//
+// The encoding is decided from the bytes (RecordEncoding) in the one pass that decodes them; a
+// file first taken for UTF-8 that turns out not to be is read again from its start (a sequential
+// device is read whole first, for that). A text that holds no account label is checked against the
+// file's bytes once more: where they hold the label in another encoding, the file is refused
+// (Unreadable, the reason from encodingProblem).
 LoadResult readRecordDevice(QIODevice &device, const QString &path,
                             const LoadProgress &progress = {});
 
-// Decodes code page 936 bytes and applies the line rules of the record file.
+// The same over bytes in memory, decoded in chunks of RecordReadChunk; path only names the file.
+LoadResult readRecordBytes(QByteArrayView bytes, const QString &path = {});
+
+// readRecordBytes(bytes).text: the record text of the file's bytes, empty when it is refused.
 RecordText recordTextFromBytes(QByteArrayView bytes);
 
 } // namespace velmora

@@ -68,6 +68,15 @@ QLabel *makeLabel(QWidget *parent, const char *name, QStringView text, const QRe
     return label;
 }
 
+// The count label's tooltip, built from the record file's load: the encoding it was read in, when
+// not the export's own.
+QString countToolTip(const LoadResult &loaded)
+{
+    if (loaded.status != LoadResult::Status::Loaded)
+        return {};
+    return recordEncodingNotice(loaded.encoding);
+}
+
 bool isUserInput(QEvent::Type type)
 {
     switch (type) {
@@ -238,6 +247,7 @@ void Form1::Form_Load()
     LoadResult loaded = loadRecordsShowingProgress(m_appDir);
     m_records = std::move(loaded.text);
     m_allpic->setText(m_records.countCaption());
+    m_allpic->setToolTip(countToolTip(loaded));
     if (loaded.status == LoadResult::Status::Unreadable) {
         m_loadError = QString::fromUtf16(ui_texts::RecordFileUnreadable) + loaded.path +
                       QLatin1Char('\n') + loaded.error;

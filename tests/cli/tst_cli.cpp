@@ -2,6 +2,7 @@
 #include "cli_runner.h"
 #include "tests/support/csv_reader.h"
 #include "tests/support/workbook_reader.h"
+#include "records/cp936.h"
 #include "tests/support/files.h"
 
 #include <QDir>
@@ -41,6 +42,8 @@ QString absolute(const QString &path)
 
 } // namespace
 
+Q_DECLARE_METATYPE(velmora::RecordEncoding)
+
 class TestCli : public velmora::test::CliTest
 {
     Q_OBJECT
@@ -56,6 +59,8 @@ private slots:
     void refused_data();
     void refused();
     void threadsCannotStart_data();
+    void recordEncodings_data();
+    void recordEncodings();
     void threadsCannotStart();
     void noWarningUnrelatedToTheJob();
     void query_data();
@@ -720,6 +725,68 @@ void TestCli::threadsCannotStart_data()
     QTest::newRow("batch, a job per core") << QStringList{u"batch"_qs} << 3;
     // One picture needs no thread at all: the template and the canvas are converted on this one.
     QTest::newRow("query") << QStringList{u"query"_qs, u"0308002"_qs} << 0;
+}
+
+// The demo records saved again in each encoding Notepad offers give the summary and, byte for byte,
+// the pictures of the code page 936 file, and one line says which encoding was read; a file whose
+// account label stands in an encoding it does not say is refused, and nothing is written.
+void TestCli::recordEncodings_data()
+{
+    using velmora::RecordEncoding;
+    QTest::addColumn<RecordEncoding>("encoding");
+    QTest::addColumn<bool>("withMark");  // false: UTF-16 without its byte-order mark
+    QTest::addColumn<QString>("notice"); // the line on standard error; empty: refused
+
+    QTest::newRow("UTF-8") << RecordEncoding::Utf8 << true << u"记录文件按 UTF-8 编码读取"_qs;
+    QTest::newRow("UTF-8 with BOM")
+        << RecordEncoding::Utf8Bom << true << u"记录文件按 UTF-8 编码读取"_qs;
+    QTest::newRow("UTF-16 LE") << RecordEncoding::Utf16Le << true
+                               << u"记录文件按 UTF-16 LE 编码读取"_qs;
+    QTest::newRow("UTF-16 BE") << RecordEncoding::Utf16Be << true
+                               << u"记录文件按 UTF-16 BE 编码读取"_qs;
+    QTest::newRow("UTF-16 LE without a mark: refused")
+        << RecordEncoding::Utf16Le << false << QString();
+}
+
+void TestCli::recordEncodings()
+{
+    QFETCH(velmora::RecordEncoding, encoding);
+    QFETCH(bool, withMark);
+    QFETCH(QString, notice);
+    const QDir examples(QStringLiteral(VELMORA_EXAMPLES));
+    if (!examples.exists(u"accounts.txt"_qs))
+        QSKIP("needs the source tree's examples");
+    const QString gbkRecords = examples.filePath(u"Velmora.txt"_qs);
+    const QString accounts = examples.filePath(u"accounts.txt"_qs);
+    QByteArray bytes = velmora::test::recordBytesIn(
+        velmora::decodeCp936(velmora::test::fileBytes(gbkRecords)), encoding);
+    if (!withMark)
+        bytes = bytes.sliced(2);
+    QVERIFY(writeBytes(m_records, bytes));
+    const QString gbkOut = path(u"gbk"_qs);
+    QVERIFY(QDir().mkpath(gbkOut));
+
+    const Run gbk =
+        runCli({u"batch"_qs, u"--records"_qs, gbkRecords, u"--out"_qs, gbkOut, accounts});
+    const Run run = runCli({u"batch"_qs, u"--records"_qs, m_records, u"--out"_qs, m_out, accounts});
+
+    QCOMPARE(gbk.exitCode, 0);
+    QVERIFY2(!gbk.err.contains(u"编码"_qs), qPrintable(gbk.err));
+    if (notice.isEmpty()) {
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.out, QString());
+        QVERIFY2(run.err.contains(QDir::toNativeSeparators(m_records)) &&
+                     run.err.contains(u"UTF-16 LE"_qs),
+                 qPrintable(run.err));
+        QCOMPARE(filesIn(m_out), QStringList());
+        return;
+    }
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, gbk.out);
+    QCOMPARE(run.err.count(notice + u'\n'), 1);
+    const auto pictures = velmora::test::fileBytesIn(m_out);
+    QCOMPARE(pictures.size(), size_t(8));
+    QVERIFY(pictures == velmora::test::fileBytesIn(gbkOut));
 }
 
 void TestCli::threadsCannotStart()

@@ -267,15 +267,14 @@ void TestHostile::damagedRecordFile_data()
     // A lone LF is an ordinary character: the whole file is one line, which both commands refuse.
     QTest::newRow("only LFs") << gbk(first + u"\n"_qs + second + u"\n"_qs) << u"0308002"_qs << 1
                               << QString() << qsizetype(0);
-    {
-        // The byte-order mark is decoded like any bytes: EF BB is 锘, and BF takes the '{'.
-        const Text line =
-            raw("\xEF\xBB\xBF{", u"锘縶"_qs) + chars(numberedLine(1, u"0308001"_qs).sliced(1));
-        const Text file = line + crlf + chars(second) + crlf;
-        // Found only with the characters the mark became at the start of the first line.
-        const QString search = line.text.first(line.text.indexOf(u"0308001") + 7);
-        QTest::newRow("byte-order mark") << file.bytes << search << 0 << line.text << qsizetype(1);
-    }
+    // A UTF-8 byte-order mark says UTF-8 and is no part of the first line; before code page 936
+    // text, whose account labels UTF-8 cannot read, it makes the file refused, not mojibake.
+    QTest::newRow("byte-order mark before UTF-8")
+        << "\xEF\xBB\xBF" + (first + u"\r\n"_qs + second + u"\r\n"_qs).toUtf8() << u"0308001"_qs
+        << 0 << first << qsizetype(1);
+    QTest::newRow("UTF-8 byte-order mark before code page 936")
+        << "\xEF\xBB\xBF" + gbk(first + u"\r\n"_qs + second + u"\r\n"_qs) << u"0308001"_qs << 2
+        << QString() << qsizetype(0);
 }
 
 void TestHostile::damagedRecordFile()

@@ -1,7 +1,9 @@
 #include "records/cp936.h"
+#include "records/record_encoding.h"
 #include "records/record_fields.h"
 #include "records/record_text.h"
 #include "tests/support/cp936_encoder.h"
+#include "tests/support/files.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -70,7 +72,39 @@ private:
     QByteArray m_first;
 };
 
+// The decoder's text of bytes given in two pieces, cut at cut, and the encoding it decided; once
+// more from the start, as the loader does, when it must restart.
+QString decodedInTwo(QByteArrayView bytes, qsizetype cut, RecordEncoding *encoding)
+{
+    RecordDecoder decoder;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        std::u16string out(size_t(bytes.size() + 32), u'\0');
+        char16_t *end = decoder.decode(bytes.first(cut), out.data());
+        if (!decoder.mustRestart())
+            end = decoder.decode(bytes.sliced(cut), end);
+        if (!decoder.mustRestart())
+            end = decoder.finish(end);
+        if (!decoder.mustRestart()) {
+            *encoding = decoder.encoding();
+            return QStringView(out.data(), end).toString();
+        }
+        decoder.restartAsCp936();
+    }
+    return u"(restarted twice)"_qs;
+}
+
+// Records as the export writes them, with every line rule in them: empty lines before the first,
+// a lone CR, a lone LF inside a line, an empty line inside and a break at the end.
+const QString EncodingFixture = u"\r\n\r\n"_qs + test::recordLine(1, u"03080001"_qs) + u"\r\n"_qs +
+                                test::recordLine(2, u"03080002"_qs) + u"\r尾行\n续\r\n\r\n"_qs +
+                                test::recordLine(3, u"03080003"_qs) + u"\r\n"_qs;
+const QString EncodingFixtureText =
+    test::recordLine(1, u"03080001"_qs) + u"\r\n"_qs + test::recordLine(2, u"03080002"_qs) +
+    u"\r\n尾行\n续\r\n\r\n"_qs + test::recordLine(3, u"03080003"_qs);
+
 } // namespace
+
+Q_DECLARE_METATYPE(velmora::RecordEncoding)
 
 class TestRecords : public QObject
 {
@@ -84,6 +118,11 @@ private slots:
     void cp936_data();
     void cp936();
     void cp936PairTable();
+    void encodings_data();
+    void encodings();
+    void gbkLabelNeverUtf8();
+    void refusedForEncoding_data();
+    void refusedForEncoding();
     void cp936FixtureEncoder_data();
     void cp936FixtureEncoder();
     void missingFile_data();
@@ -278,6 +317,169 @@ void TestRecords::cp936PairTable()
 }
 
 // The fixture writer is the exact reverse of the decoder, on every pair and single byte.
+// The encoding is decided from the bytes, and the same records give the same record text in each.
+// Every row goes through the file beside the program, through memory, and through the decoder
+// with its bytes cut in two at every place (small rows only).
+void TestRecords::encodings_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<RecordEncoding>("encoding");
+    QTest::addColumn<QString>("alltxt");
+
+    for (const auto &[name, encoding] : {std::pair{"code page 936", RecordEncoding::Cp936},
+                                         {"UTF-8", RecordEncoding::Utf8},
+                                         {"UTF-8 with BOM", RecordEncoding::Utf8Bom},
+                                         {"UTF-16 LE", RecordEncoding::Utf16Le},
+                                         {"UTF-16 BE", RecordEncoding::Utf16Be}}) {
+        QTest::newRow(name) << test::recordBytesIn(EncodingFixture, encoding) << encoding
+                            << EncodingFixtureText;
+    }
+    QTest::newRow("ASCII alone reads as code page 936")
+        << QByteArray("A 0308\r\nB 0308") << RecordEncoding::Cp936 << u"A 0308\r\nB 0308"_qs;
+    // 一 is D2 BB in code page 936, which UTF-8 reads as U+04BB.
+    QTest::newRow("GBK whose first characters are UTF-8 too")
+        << test::recordBytes(u"一一"_qs + test::recordLine(1, u"03080001"_qs))
+        << RecordEncoding::Cp936 << u"一一"_qs + test::recordLine(1, u"03080001"_qs);
+    const QString wholeChunk =
+        QString(RecordReadChunk / 2 + 1, u'一') + u"\r\n"_qs + test::recordLine(1, u"03080001"_qs);
+    QTest::newRow("GBK that is UTF-8 for more than a chunk: read again")
+        << test::recordBytes(wholeChunk) << RecordEncoding::Cp936 << wholeChunk;
+    QTest::newRow("UTF-8 cut off by the end of the file is not UTF-8")
+        << QByteArray("A \xE4\xB8\xAD\xE4\xB8") << RecordEncoding::Cp936
+        << decodeCp936("A \xE4\xB8\xAD\xE4\xB8");
+    QTest::newRow("UTF-8 character cut by the chunk's edge")
+        << QByteArray(RecordReadChunk - 1, 'x') + u"中文"_qs.toUtf8() << RecordEncoding::Utf8
+        << QString(RecordReadChunk - 1, u'x') + u"中文"_qs;
+    QTest::newRow("a second UTF-8 mark is a character") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF"
+                                                                      "A")
+                                                        << RecordEncoding::Utf8Bom << u"\uFEFFA"_qs;
+    QTest::newRow("UTF-8 mark alone")
+        << QByteArray("\xEF\xBB\xBF") << RecordEncoding::Utf8Bom << QString();
+    QTest::newRow("ill-formed UTF-8 after the mark: a U+FFFD for each byte")
+        << QByteArray("\xEF\xBB\xBF"
+                      "A\xFF"
+                      "B\xE4\xB8")
+        << RecordEncoding::Utf8Bom << u"A\uFFFDB\uFFFD\uFFFD"_qs;
+    // The first chunk ends with E4 B8, which the A after it proves ill-formed: the A stays.
+    QTest::newRow("ill-formed UTF-8 cut by the chunk's edge loses nothing")
+        << "\xEF\xBB\xBF" + QByteArray(RecordReadChunk - 5, 'x') +
+               "\xE4\xB8"
+               "A"
+        << RecordEncoding::Utf8Bom << QString(RecordReadChunk - 5, u'x') + u"\uFFFD\uFFFDA"_qs;
+    QTest::newRow("odd last byte of UTF-16 becomes U+FFFD")
+        << QByteArray("\xFF\xFE"
+                      "A\0B",
+                      5)
+        << RecordEncoding::Utf16Le << u"A\uFFFD"_qs;
+    QTest::newRow("FF alone begins no mark")
+        << QByteArray("\xFF") << RecordEncoding::Cp936 << u"\uF8F5"_qs;
+    QTest::newRow("EF BB alone begins no mark")
+        << QByteArray("\xEF\xBB") << RecordEncoding::Cp936 << decodeCp936("\xEF\xBB");
+}
+
+void TestRecords::encodings()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(RecordEncoding, encoding);
+    QFETCH(QString, alltxt);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(writeFile(QDir(dir.path()).filePath(u"Velmora.txt"_qs), bytes));
+    const LoadResult fromFile = LoadRecordFile(dir.path());
+    QCOMPARE(fromFile.status, LoadResult::Status::Loaded);
+    QCOMPARE(fromFile.encoding, encoding);
+    QVERIFY(fromFile.text.alltxt() == alltxt);
+    QCOMPARE(linesOf(fromFile.text), piecesOf(alltxt));
+
+    const LoadResult fromBytes = readRecordBytes(bytes);
+    QCOMPARE(fromBytes.encoding, encoding);
+    QVERIFY(fromBytes.text.alltxt() == alltxt);
+
+    if (bytes.size() > 4096)
+        return;
+    RecordEncoding whole = RecordEncoding::Cp936;
+    const QString text = decodedInTwo(bytes, 0, &whole);
+    QCOMPARE(whole, encoding);
+    for (qsizetype cut = 1; cut <= bytes.size(); ++cut) {
+        RecordEncoding decided = RecordEncoding::Cp936;
+        QCOMPARE(decodedInTwo(bytes, cut, &decided), text);
+        QCOMPARE(decided, encoding);
+    }
+}
+
+// A record file in code page 936 that holds the account label is never taken for UTF-8: D3 C3,
+// the label's first pair, is two bytes of C0 or above side by side, which UTF-8 never has. Here
+// for the label after and before every byte, and for the export's own lines.
+void TestRecords::gbkLabelNeverUtf8()
+{
+    const QByteArray label = test::recordBytes(AccountLabel.toString());
+    for (int before = 0; before < 256; ++before) {
+        for (int after = 0; after < 256; ++after) {
+            const QByteArray bytes = char(before) + label + char(after);
+            QStringDecoder utf8(QStringDecoder::Utf8);
+            const QString decoded = utf8.decode(bytes);
+            QVERIFY2(utf8.hasError(), bytes.toHex().constData());
+        }
+    }
+    QStringList lines;
+    for (int i = 0; i < 200; ++i)
+        lines << test::recordLine(i, u"0308%1"_qs.arg(i, 4, 10, QLatin1Char('0')));
+    const QString text = lines.join(u"\r\n");
+    const LoadResult loaded = readRecordBytes(test::recordBytes(text));
+    QCOMPARE(loaded.encoding, RecordEncoding::Cp936);
+    QVERIFY(loaded.text.alltxt() == text);
+}
+
+// A text with no account label whose bytes hold it in another encoding is refused, and nothing of
+// it is kept: its pictures would be mojibake.
+void TestRecords::refusedForEncoding_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("reason"); // what the reason names
+
+    const QString records = test::recordLine(1, u"03080001"_qs) + u"\r\n"_qs +
+                            test::recordLine(2, u"03080002"_qs) + u"\r\n"_qs;
+    QTest::newRow("UTF-16 LE without a mark")
+        << test::recordBytesIn(records, RecordEncoding::Utf16Le).sliced(2)
+        << QStringList{u"UTF-16 LE"_qs, u"没有字节顺序标记"_qs};
+    QTest::newRow("UTF-16 BE without a mark")
+        << test::recordBytesIn(records, RecordEncoding::Utf16Be).sliced(2)
+        << QStringList{u"UTF-16 BE"_qs, u"没有字节顺序标记"_qs};
+    // The label's bytes start four bytes before the first chunk's end.
+    const QString cutLabel =
+        QString((RecordReadChunk - 4) / 2, u'x') + AccountLabel.toString() + u"0308"_qs;
+    QTest::newRow("UTF-16 LE without a mark, the label cut by the chunk's edge")
+        << test::recordBytesIn(cutLabel, RecordEncoding::Utf16Le).sliced(2)
+        << QStringList{u"UTF-16 LE"_qs};
+    QTest::newRow("UTF-8 but for one byte") << records.toUtf8() + "\xFF\r\n"
+                                            << QStringList{u"UTF-8"_qs, u"不是 UTF-8 的字节"_qs};
+    QTest::newRow("a UTF-8 mark before code page 936")
+        << "\xEF\xBB\xBF" + test::recordBytes(records)
+        << QStringList{u"表示 UTF-8 编码"_qs, u"是 GBK 编码"_qs};
+    QTest::newRow("a UTF-16 mark before code page 936")
+        << "\xFF\xFE" + test::recordBytes(records)
+        << QStringList{u"表示 UTF-16 LE 编码"_qs, u"是 GBK 编码"_qs};
+}
+
+void TestRecords::refusedForEncoding()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, reason);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(writeFile(QDir(dir.path()).filePath(u"Velmora.txt"_qs), bytes));
+    for (const LoadResult &result : {LoadRecordFile(dir.path()), readRecordBytes(bytes)}) {
+        QCOMPARE(result.status, LoadResult::Status::Unreadable);
+        for (const QString &word : reason)
+            QVERIFY2(result.error.contains(word), qPrintable(result.error));
+        QVERIFY(result.error.contains(u"“用户编号：”"_qs));
+        QVERIFY(result.text.isEmpty());
+        QCOMPARE(result.text.countCaption(), u"0"_qs);
+    }
+}
+
 void TestRecords::cp936FixtureEncoder_data()
 {
     QTest::addColumn<QString>("text");

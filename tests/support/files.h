@@ -1,6 +1,7 @@
 #pragma once
 // Fixture files for the tests: record files as the export writes them, and plain bytes.
 
+#include "records/record_encoding.h"
 #include "tests/support/cp936_encoder.h"
 
 #include <QByteArray>
@@ -33,6 +34,24 @@ inline QByteArray utf16(const QString &text, bool bigEndian)
         bytes.append(bigEndian ? hi : lo).append(bigEndian ? lo : hi);
     }
     return bytes;
+}
+
+// text as a record file in encoding holds it, its byte-order mark included.
+inline QByteArray recordBytesIn(const QString &text, RecordEncoding encoding)
+{
+    switch (encoding) {
+    case RecordEncoding::Cp936:
+        return recordBytes(text);
+    case RecordEncoding::Utf8:
+        return text.toUtf8();
+    case RecordEncoding::Utf8Bom:
+        return "\xEF\xBB\xBF" + text.toUtf8();
+    case RecordEncoding::Utf16Le:
+        return utf16(text, false);
+    case RecordEncoding::Utf16Be:
+        return utf16(text, true);
+    }
+    return {};
 }
 
 inline bool writeBytes(const QString &path, const QByteArray &bytes)

@@ -51,6 +51,8 @@
 using namespace velmora;
 using namespace Qt::StringLiterals;
 
+Q_DECLARE_METATYPE(velmora::RecordEncoding)
+
 namespace {
 
 constexpr QStringView ProgressTail = u"(未响应是正常现象，请耐心等待..)";
@@ -254,6 +256,7 @@ private slots:
     void batchMessageButtons();
     void everyRecordButton();
     void heldPictureKeepsWindowPainting();
+    void unreadableRecordFile_data();
     void unreadableRecordFile();
     void loadingWindow_data();
     void loadingWindow();
@@ -716,22 +719,30 @@ void TestUi::dropDuringCommand()
 
 void TestUi::queryEndToEnd_data()
 {
-    QTest::addColumn<int>("pointSize"); // the window's font; 0: the platform's
+    QTest::addColumn<int>("pointSize");           // the window's font; 0: the platform's
+    QTest::addColumn<RecordEncoding>("encoding"); // the record file's
+    QTest::addColumn<QString>("countTip");        // the count label's tooltip
 
-    QTest::newRow("platform's font") << 0;
+    QTest::newRow("platform's font") << 0 << RecordEncoding::Cp936 << QString();
     // Label2 then reaches below the drawing surface's design top, which moves down.
-    QTest::newRow("16 pt font") << 16;
+    QTest::newRow("16 pt font") << 16 << RecordEncoding::Cp936 << QString();
+    QTest::newRow("UTF-8 record file")
+        << 0 << RecordEncoding::Utf8 << u"记录文件按 UTF-8 编码读取"_s;
 }
 
 void TestUi::queryEndToEnd()
 {
     QFETCH(int, pointSize);
+    QFETCH(RecordEncoding, encoding);
+    QFETCH(QString, countTip);
     setWindowFontSize(pointSize);
     const QStringList lines = fourLines();
-    QVERIFY(writeRecordFile(m_dir->path(), lines));
+    QVERIFY(test::writeBytes(QDir(m_dir->path()).filePath(u"Velmora.txt"_s),
+                             test::recordBytesIn(lines.join(u"\r\n") + u"\r\n"_s, encoding)));
     QVERIFY(openWindow(m_dir->path()));
     Form1 &form = *m_form;
     QCOMPARE(control<QLabel>(form, "allpic")->text(), u"3"_s);
+    QCOMPARE(control<QLabel>(form, "allpic")->toolTip(), countTip);
     const auto bottomOf = [&](const char *name) {
         const QRect r = control(form, name)->geometry();
         return r.top() + r.height();
@@ -1187,14 +1198,29 @@ void TestUi::everyRecordButton()
     QVERIFY(command4->isEnabled() && command1->isEnabled());
 }
 
+void TestUi::unreadableRecordFile_data()
+{
+    QTest::addColumn<QString>("reason"); // what the message box says after the path
+
+    QTest::newRow("every read fails") << u"读取文件时出错"_s;
+    QTest::newRow("records in UTF-16 without a mark") << u"UTF-16 LE"_s;
+}
+
 void TestUi::unreadableRecordFile()
 {
-#ifndef Q_OS_LINUX
-    QSKIP("the fixture is a Linux /proc file");
-#endif
-    // Opens as an ordinary file, but every read fails, for root as well.
+    QFETCH(QString, reason);
     const QString path = QDir(m_dir->path()).filePath(u"Velmora.txt"_s);
-    QVERIFY(QFile::link(u"/proc/self/mem"_s, path));
+    if (reason.startsWith(u"UTF-16")) {
+        const QByteArray bytes =
+            test::recordBytesIn(fourLines().join(u"\r\n"), RecordEncoding::Utf16Le);
+        QVERIFY(test::writeBytes(path, bytes.sliced(2)));
+    } else {
+#ifndef Q_OS_LINUX
+        QSKIP("the fixture is a Linux /proc file");
+#endif
+        // Opens as an ordinary file, but every read fails, for root as well.
+        QVERIFY(QFile::link(u"/proc/self/mem"_s, path));
+    }
 
     QString countWhileShown;
     bool windowUp = false;
@@ -1208,7 +1234,7 @@ void TestUi::unreadableRecordFile()
     const MessageBoxCatcher::Seen &box = catcher.seen.first();
     QCOMPARE(box.title, u"Velmora"_s);
     QVERIFY2(box.text.contains(QDir::toNativeSeparators(path)), qPrintable(box.text));
-    QVERIFY2(box.text.contains(u"读取文件时出错"_s), qPrintable(box.text));
+    QVERIFY2(box.text.contains(reason), qPrintable(box.text));
     QVERIFY(windowUp);
     QCOMPARE(countWhileShown, u"0"_s);
     QVERIFY(m_form->alltxt().isEmpty());
