@@ -422,6 +422,7 @@ struct XlsxSheet::Data
     Budget budget;
     qint64 fixedBytes = 0; // what the parts other than the sheet took
     QString name;
+    QStringList sheetNames;
     QString sheetPath;
     SharedStrings sharedStrings;
     QList<NumberFormat> cellFormats; // by the cell's style index
@@ -435,6 +436,11 @@ XlsxSheet::~XlsxSheet() = default;
 QString XlsxSheet::name() const
 {
     return d->name;
+}
+
+QStringList XlsxSheet::sheetNames() const
+{
+    return d->sheetNames;
 }
 
 std::unique_ptr<XlsxSheet> XlsxSheet::open(const QByteArray &bytes, const QString &sheetName,
@@ -547,6 +553,8 @@ std::unique_ptr<XlsxSheet> XlsxSheet::open(const QByteArray &bytes, const QStrin
         }
     }
     d->name = sheets[chosen].first;
+    for (const auto &sheet : std::as_const(sheets))
+        d->sheetNames.append(sheet.first);
     const auto sheetRelation = relations.constFind(sheets[chosen].second);
     if (sheetRelation == relations.cend() || sheetRelation->external) {
         error = notXlsx(text(list_texts::XlsxPartMissing).arg(sheets[chosen].second));

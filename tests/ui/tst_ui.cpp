@@ -37,6 +37,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QTimer>
 
 #ifdef VELMORA_HAVE_XCB
@@ -129,6 +130,23 @@ TextFit textFit(QWidget *widget)
         return {box, QRect(box.x(), box.y() + (box.height() - line + 1) / 2, box.width(), line)};
     }
     return {{}, {}, "not a label, a wrapping button or a line edit"};
+}
+
+// The lines text breaks into at width pixels, as a label lays it out.
+QStringList laidOutLines(const QString &text, const QFont &font, int width)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    return lines;
 }
 
 QString sizeText(QSize size)
@@ -1068,7 +1086,12 @@ void TestUi::batchMessageButtons()
         QCOMPARE(box.place, boxes.first().place);
         QCOMPARE(box.detailsShown, !details.isEmpty() && &box != &boxes.first());
         QVERIFY2(box.text.startsWith(text), qPrintable(box.text));
-        QCOMPARE(box.counts, counts);
+        QCOMPARE(QString(box.counts).remove(u'\u2060').replace(u'\u00A0', u' '), counts);
+        // However narrow the box, a line breaks after an item's "：" or "，" only, never between
+        // a label and its number.
+        for (const QString &line : laidOutLines(box.counts, QApplication::font(), 40))
+            QVERIFY2(line.endsWith(u'：') || line.endsWith(u'，') || box.counts.endsWith(line),
+                     qPrintable(line));
         const QString path = QDir::toNativeSeparators(dir.filePath(blocked));
         QVERIFY2(box.details.startsWith(QString(details).replace(u'@', path)),
                  qPrintable(box.details));
