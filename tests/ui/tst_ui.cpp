@@ -474,6 +474,11 @@ void TestUi::startState()
     QVERIFY(allpic->font().bold());
     QVERIFY(!allpic->font().italic() && !allpic->font().underline());
     QCOMPARE(allpic->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    // Its tooltip says where the record file was looked for, and that it was not there.
+    QCOMPARE(allpic->toolTip(),
+             u"记录文件："_s +
+                 QDir::toNativeSeparators(QDir(m_dir->path()).filePath(u"Velmora.txt"_s)) +
+                 u"\n没有找到这个文件，没有可查的记录。"_s);
 
     QVERIFY(!control(form, "Picture1")->isVisible());
     auto *image1 = control<QLabel>(form, "Image1");
