@@ -48,7 +48,7 @@ TablePreview previewTable(const QByteArray &bytes, const QString &fileName, cons
         scanDelimitedText(decodeListText(bytes).text, keep);
     }
 
-    rows.resize(rowsBelow + 1);
+    rows.resize(std::max<qsizetype>(rows.size(), 1));
     for (qsizetype c = 0; c < width; ++c) {
         ColumnPreview column{c, columnLetters(c), rows[0].value(c), {}};
         for (qsizetype r = 1; r < rows.size(); ++r)
