@@ -87,6 +87,7 @@ ListRead readAccountList(const QByteArray &bytes, const QString &fileName,
     const ColumnChoice choice = chooseAccountColumn(scan, options.requestedColumn);
     if (!choice.ok) {
         read.error = choice.error;
+        read.noAccountColumn = choice.noAccountColumn;
         return read;
     }
     read.text = choice.text;

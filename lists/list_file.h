@@ -21,6 +21,9 @@ struct ListRead
     // its account column's cell on its row's line, the header row included: line k is row k.
     QString text;
     QString error; // why the list could not be read, without the file's name
+    // A table in which the default rule finds no account column: the user may name one
+    // (previewTable() shows them).
+    bool noAccountColumn = false;
     ListEncoding encoding = ListEncoding::Utf8; // of a text list or table
     bool table = false;
     bool columnByRule = false; // the column was chosen by the default rule, not named

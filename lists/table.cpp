@@ -234,6 +234,7 @@ ColumnChoice chooseAccountColumn(const TableScan &scan, const QString &spec)
             }
             if (choice.column < 0) {
                 choice.error = text(list_texts::NoAccountColumn);
+                choice.noAccountColumn = true;
                 return choice;
             }
         }

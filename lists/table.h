@@ -50,6 +50,7 @@ struct ColumnChoice
     qsizetype column = -1; // from 0
     QString header;        // the column's cell in the first row
     QString error;
+    bool noAccountColumn = false; // by the default rule, no column is the account column
 };
 
 // Makes a table's account column into the text the batch takes as pasted, so that line k of it

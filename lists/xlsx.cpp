@@ -470,6 +470,7 @@ struct Workbook
     std::unique_ptr<ZipArchive> zip;
     Budget budget;
     QString name;
+    QStringList sheetNames;
     QString sheetPath;
     SharedStrings sharedStrings;
     QList<NumberFormat> cellFormats; // by the cell's style index
@@ -580,6 +581,8 @@ bool findSheet(Workbook &book, const QList<SheetEntry> &sheets, const Relations 
         chosen = named - sheets.cbegin();
     }
     book.name = sheets[chosen].name;
+    for (const SheetEntry &sheet : sheets)
+        book.sheetNames.append(sheet.name);
     const Relation *relation = relationOfId(relations, sheets[chosen].relationId);
     if (!relation || relation->external) {
         error = notXlsx(text(list_texts::XlsxPartMissing).arg(sheets[chosen].relationId));
@@ -663,6 +666,11 @@ XlsxSheet::~XlsxSheet() = default;
 QString XlsxSheet::name() const
 {
     return d->name;
+}
+
+QStringList XlsxSheet::sheetNames() const
+{
+    return d->sheetNames;
 }
 
 std::unique_ptr<XlsxSheet> XlsxSheet::open(const QByteArray &bytes, const QString &sheetName,

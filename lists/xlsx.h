@@ -41,6 +41,8 @@ public:
                                            QString &error, const XlsxLimits &limits = {});
 
     QString name() const;
+    // Every sheet's name, in the workbook's order.
+    QStringList sheetNames() const;
 
     // Streams the sheet's cells to sink, in bounded memory whatever its size; false with the
     // reason when the sheet is damaged or too large. May be called again.

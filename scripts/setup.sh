@@ -5,13 +5,14 @@ VELMORA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 VELMORA_BUILD="$VELMORA_ROOT/build"
 
 # Debian packages: the build, Qt's own Chinese translation the programs carry, the Song-style
-# face the pictures are drawn in, the X server the window's tests run in, and openpyxl, which
+# face the pictures are drawn in, the X server the window's tests run in with a small window
+# manager (openbox: the tests of the window's frame on laptops' screens), and openpyxl, which
 # the tests read the report's workbook with.
 VELMORA_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev libturbojpeg0-dev qt6-translations-l10n libzip-dev zlib1g-dev
     fonts-arphic-gbsn00lp
-    xvfb xauth
+    xvfb xauth openbox
     python3-openpyxl
 )
 

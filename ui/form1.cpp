@@ -10,8 +10,11 @@
 #include "records/record_fields.h"
 #include "snapshot/renderer.h"
 #include "ui/account_field.h"
+#include "ui/column_chooser.h"
 #include "ui/fitted_layout.h"
+#include "ui/hint_balloon.h"
 #include "ui/list_drop.h"
+#include "ui/outcome_hint.h"
 #include "ui/record_loading.h"
 #include "ui/qt_translation.h"
 #include "ui/texts.h"
@@ -28,6 +31,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 
@@ -66,15 +70,6 @@ QLabel *makeLabel(QWidget *parent, const char *name, QStringView text, const QRe
     label->setWordWrap(true);
     label->setAutoFillBackground(true);
     return label;
-}
-
-// The count label's tooltip, built from the record file's load: the encoding it was read in, when
-// not the export's own.
-QString countToolTip(const LoadResult &loaded)
-{
-    if (loaded.status != LoadResult::Status::Loaded)
-        return {};
-    return recordEncodingNotice(loaded.encoding);
 }
 
 bool isUserInput(QEvent::Type type)
@@ -202,6 +197,8 @@ void Form1::createControls()
     m_image1->setPixmap(QPixmap::fromImage(m_template));
     m_image1->hide();
 
+    m_hint = new HintBalloon(this);
+
     setTabOrder(m_command4, m_text1);
     setTabOrder(m_text1, m_command1);
     setTabOrder(m_command1, m_picture1);
@@ -210,10 +207,14 @@ void Form1::createControls()
     layOutControls();
 
     connect(m_command4, &QPushButton::clicked, this, [this] {
-        runCommand([this] { return velmora::Command4_Click(*this, m_records, m_template); });
+        const QueryOutcome outcome =
+            runCommand([this] { return velmora::Command4_Click(*this, m_records, m_template); });
+        showOutcomeHint(outcome, m_command4);
     });
     connect(m_command1, &QPushButton::clicked, this, [this] {
-        runCommand([this] { return velmora::Command1_Click(*this, m_records, m_template); });
+        const QueryOutcome outcome =
+            runCommand([this] { return velmora::Command1_Click(*this, m_records, m_template); });
+        showOutcomeHint(outcome, m_command1);
     });
     connect(m_text1, &AccountField::doubleClicked, this, &Form1::Text1_DblClick);
 }
@@ -245,13 +246,15 @@ void Form1::layOutControls()
 void Form1::Form_Load()
 {
     LoadResult loaded = loadRecordsShowingProgress(m_appDir);
+    m_allpic->setToolTip(recordFileTip(loaded));
     m_records = std::move(loaded.text);
     m_allpic->setText(m_records.countCaption());
-    m_allpic->setToolTip(countToolTip(loaded));
     if (loaded.status == LoadResult::Status::Unreadable) {
         m_loadError = QString::fromUtf16(ui_texts::RecordFileUnreadable) + loaded.path +
                       QLatin1Char('\n') + loaded.error;
     }
+    loaded.text = RecordText();
+    m_load = std::move(loaded);
 }
 
 void Form1::Text1_DblClick()
@@ -273,14 +276,22 @@ void Form1::runDroppedList(const QList<QUrl> &urls)
     if (m_busy)
         return;
     QString refusal;
-    runCommand([this, &urls, &refusal] {
+    QString shown;
+    const QueryOutcome outcome = runCommand([this, &urls, &refusal, &shown] {
         // A large list takes a while to read: the window paints meanwhile.
-        const DroppedList dropped =
+        DroppedList dropped =
             whileIdle([&urls] { return readDroppedList(urls); }, [this] { refreshWhileWaiting(); });
+        if (dropped.noAccountColumn) {
+            std::optional<DroppedList> picked = pickDroppedColumn(dropped);
+            if (!picked)
+                return QueryOutcome{};
+            dropped = std::move(*picked);
+        }
         if (!dropped.ok) {
             refusal = dropped.message;
             return QueryOutcome{};
         }
+        shown = dropped.shown;
         m_droppedList = dropped.text;
         QueryOutcome outcome = velmora::Command1_Click(*this, m_records, m_template);
         m_droppedList.reset();
@@ -288,12 +299,31 @@ void Form1::runDroppedList(const QList<QUrl> &urls)
     });
     if (!refusal.isEmpty())
         showMessage(refusal);
+    else
+        showOutcomeHint(outcome, m_command1, shown);
 }
 
-void Form1::runCommand(const std::function<QueryOutcome()> &command)
+std::optional<DroppedList> Form1::pickDroppedColumn(const DroppedList &table)
+{
+    const TablePreview preview = previewTable(table.bytes, table.path, QString());
+    if (!preview.ok) {
+        DroppedList failed = table;
+        failed.noAccountColumn = false;
+        return failed;
+    }
+    const std::optional<ChosenColumn> chosen =
+        chooseColumn(this, table.shown, table.bytes, table.path, preview);
+    if (!chosen)
+        return std::nullopt;
+    const ListOptions options{QString::number(chosen->column + 1), chosen->sheet};
+    return whileIdle([&] { return readDroppedColumn(table, options); },
+                     [this] { refreshWhileWaiting(); });
+}
+
+QueryOutcome Form1::runCommand(const std::function<QueryOutcome()> &command)
 {
     if (m_busy)
-        return;
+        return {};
     m_busy = true;
     m_stopRequested = false;
     // Input is held off at the application, for this window and every widget in it: not all of
@@ -324,6 +354,17 @@ void Form1::runCommand(const std::function<QueryOutcome()> &command)
     m_busy = false;
     if (m_stopRequested)
         close();
+    return outcome;
+}
+
+void Form1::showOutcomeHint(const QueryOutcome &outcome, QWidget *anchor,
+                            const QString &droppedFile)
+{
+    if (!isVisible())
+        return;
+    const QString hint = outcomeHint(outcome, {m_load, m_text1->text(), droppedFile});
+    if (!hint.isEmpty())
+        m_hint->showAt(anchor, hint);
 }
 
 void Form1::paintAndHandleEvents(std::chrono::steady_clock::time_point now)
@@ -412,7 +453,22 @@ void Form1::setOuterHeightTwips(int twips)
     // Where the font moved the drawing surface down, the window grows as much more.
     const int outer = qRound(twips / TwipsPerPixel) + m_pictureDrop;
     const int frame = frameGeometry().height() - geometry().height();
-    resize(width(), std::max(outer - frame, 0));
+    const int client = std::max(outer - frame, 0);
+    resize(width(), client);
+    keepFrameOnScreen(client + frame);
+}
+
+void Form1::keepFrameOnScreen(int frameHeight)
+{
+    const QScreen *screen = this->screen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    const QRect frame = frameGeometry();
+    const int below = frame.top() + frameHeight - (available.top() + available.height());
+    if (below <= 0)
+        return;
+    move(frame.left(), std::max(available.top(), frame.top() - below));
 }
 
 void Form1::setButtonEnabled(Button button, bool enabled)
@@ -448,7 +504,7 @@ void Form1::showBatchMessage(const QString &text, const QList<EntryOutcome> &bat
     QMessageBox box(QMessageBox::NoIcon, QString::fromUtf16(ui_texts::MessageTitle), text,
                     QMessageBox::Ok, this);
     box.button(QMessageBox::Ok)->setIcon(QIcon());
-    box.setInformativeText(countsText(countEntries(entries)));
+    box.setInformativeText(countsKeptTogether(countsText(countEntries(entries))));
     if (const QString details = detailsText(entries); !details.isEmpty())
         box.setDetailedText(details);
     const QString noRecord = noRecordEntriesText(entries);
@@ -479,16 +535,35 @@ void Form1::saveReportAs(const QList<EntryOutcome> &entries, QWidget &box)
 {
     const QString suggested =
         QDir(outputDirectory()).filePath(reportFileName(QDateTime::currentDateTime()));
-    // The workbook first, and the default; a name with neither suffix gets the chosen type's.
+    // The workbook first, and the default. The dialog adds the chosen type's suffix to a name
+    // without one before it asks whether to replace the file, so it asks about the final name.
     const QString workbook = QString::fromUtf16(ui_texts::ReportFilterXlsx);
-    QString chosen = workbook;
-    QString path = QFileDialog::getSaveFileName(
-        this, QString::fromUtf16(ui_texts::SaveReportTitle), suggested,
-        workbook + u";;"_qs + QString::fromUtf16(ui_texts::ReportFilterCsv), &chosen);
-    if (path.isEmpty())
+    const auto suffixOf = [&workbook](const QString &filter) {
+        return filter == workbook ? u"xlsx"_qs : u"csv"_qs;
+    };
+    QFileDialog dialog(this, QString::fromUtf16(ui_texts::SaveReportTitle), suggested,
+                       workbook + u";;"_qs + QString::fromUtf16(ui_texts::ReportFilterCsv));
+    dialog.setObjectName(QStringLiteral("SaveReportDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.selectNameFilter(workbook);
+    dialog.setDefaultSuffix(suffixOf(workbook));
+    connect(&dialog, &QFileDialog::filterSelected, &dialog,
+            [&](const QString &filter) { dialog.setDefaultSuffix(suffixOf(filter)); });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
-    if (!reportFormatOf(path))
-        path += chosen == workbook ? u".xlsx"_qs : u".csv"_qs;
+    QString path = dialog.selectedFiles().constFirst();
+    if (!reportFormatOf(path)) {
+        // A suffix of another type ("报告.v2"): the chosen type's goes after it, and the dialog
+        // did not ask about that name.
+        path += u'.' + suffixOf(dialog.selectedNameFilter());
+        if (QFileInfo::exists(path) &&
+            QMessageBox::question(
+                &dialog, QString::fromUtf16(ui_texts::SaveReportTitle),
+                QString::fromUtf16(ui_texts::ReplaceReport).arg(QFileInfo(path).fileName()),
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+            return;
+    }
     // Saved off this thread, the window painting meanwhile: a held file must not freeze it. The
     // box takes no clicks until the save has ended.
     box.setEnabled(false);

@@ -20,6 +20,8 @@ class QPushButton;
 namespace velmora {
 
 class AccountField;
+class HintBalloon;
+struct DroppedList;
 
 // The program's one window and the host of both commands.
 //
@@ -98,8 +100,18 @@ private:
     void takeListDrops();
     void runDroppedList(const QList<QUrl> &urls);
     // Runs one command with input held off, then shows the message it ends with; a command never
-    // starts inside another.
-    void runCommand(const std::function<QueryOutcome()> &command);
+    // starts inside another (it then gives Refused, with no refusal).
+    QueryOutcome runCommand(const std::function<QueryOutcome()> &command);
+    // A command that did nothing says why in a hint at anchor, its button (outcomeHint()):
+    // droppedFile names the list file it ran on, empty for the clipboard.
+    void showOutcomeHint(const QueryOutcome &outcome, QWidget *anchor,
+                         const QString &droppedFile = {});
+    // A dropped table whose account column cannot be told: the user picks one (and the sheet),
+    // and the table is read again on it. Nothing when the user cancels.
+    std::optional<DroppedList> pickDroppedColumn(const DroppedList &table);
+    // Moves the window up as far as a frame frameHeight tall needs to stay inside its screen's
+    // available area, never above that area's top.
+    void keepFrameOnScreen(int frameHeight);
     // A modal message titled "Velmora" with an OK button; returns when it is closed.
     void showMessage(const QString &text);
     // The message a batch run to its end shows: text, its counts below, the accounts with no
@@ -130,6 +142,7 @@ private:
     QString m_appDir;
     RecordText m_records;
     QString m_loadError; // the message for an unreadable record file, shown after the first show
+    LoadResult m_load;   // how the record file's load ended (its text is m_records)
     QImage m_template;
 
     QPushButton *m_command4 = nullptr;
@@ -139,6 +152,7 @@ private:
     QLabel *m_picture1 = nullptr;
     QLabel *m_image1 = nullptr;
     QList<QLabel *> m_labels; // the text labels, allpic among them
+    HintBalloon *m_hint = nullptr;
 
     // How far the font's needs moved the drawing surface down from its design place.
     int m_pictureDrop = 0;

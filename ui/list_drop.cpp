@@ -1,6 +1,5 @@
 #include "ui/list_drop.h"
 
-#include "lists/list_file.h"
 #include "ui/texts.h"
 
 #include <QDir>
@@ -54,9 +53,31 @@ DroppedList readDroppedList(const QList<QUrl> &urls)
         dropped.message = text(ui_texts::DropUnreadable).arg(shown, file.errorString());
         return dropped;
     }
-    const ListRead list = readAccountList(bytes, path, {});
+    dropped.shown = shown;
+    dropped.path = path;
+    dropped.bytes = std::move(bytes);
+    DroppedList read = readDroppedColumn(dropped, {});
+    if (read.noAccountColumn)
+        return read;
+    // Kept only while the user may still pick a column.
+    read.bytes.clear();
+    return read;
+}
+
+DroppedList readDroppedColumn(const DroppedList &table, const ListOptions &options)
+{
+    DroppedList dropped;
+    dropped.shown = table.shown;
+    const ListRead list = readAccountList(table.bytes, table.path, options);
     if (!list.ok) {
-        dropped.message = text(ui_texts::DropUnreadable).arg(shown, list.error);
+        dropped.message = list.noAccountColumn
+                              ? text(ui_texts::DropNoAccountColumn).arg(table.shown)
+                              : text(ui_texts::DropUnreadable).arg(table.shown, list.error);
+        dropped.noAccountColumn = list.noAccountColumn && options.requestedColumn.isEmpty();
+        if (dropped.noAccountColumn) {
+            dropped.path = table.path;
+            dropped.bytes = table.bytes;
+        }
         return dropped;
     }
     dropped.ok = true;

@@ -58,13 +58,21 @@ private:
 
 LoadResult loadRecordsShowingProgress(const QString &appDir, std::chrono::milliseconds showAfter)
 {
+    return loadShowingProgress(
+        [&appDir](const LoadProgress &progress) { return LoadRecordFile(appDir, progress); },
+        QString::fromUtf16(RecordFileName), showAfter);
+}
+
+LoadResult loadShowingProgress(const RecordLoad &load, const QString &fileName,
+                               std::chrono::milliseconds showAfter)
+{
     std::atomic<qint64> read{0};
     std::atomic<qint64> size{0};
     LoadResult result;
     // A QThread, not one of the standard library's: Qt adopts a foreign thread that its calls
     // touch (a QFile) and watches it end, which Wine's Windows did not always survive.
     const std::unique_ptr<QThread> loader(QThread::create([&] {
-        result = LoadRecordFile(appDir, [&](qint64 bytesRead, qint64 fileSize) {
+        result = load([&](qint64 bytesRead, qint64 fileSize) {
             size.store(fileSize, std::memory_order_relaxed);
             read.store(bytesRead, std::memory_order_relaxed);
         });
@@ -72,12 +80,12 @@ LoadResult loadRecordsShowingProgress(const QString &appDir, std::chrono::millis
     loader->start();
     if (!loader->isRunning() && !loader->isFinished()) {
         // No thread to spare: load here, with nothing shown.
-        return LoadRecordFile(appDir);
+        return load({});
     }
     if (showAfter.count() > 0 && loader->wait(QDeadlineTimer(showAfter.count())))
         return result;
 
-    LoadingWindow window(QString::fromUtf16(RecordFileName));
+    LoadingWindow window(fileName);
     window.show();
     do {
         window.showRead(read.load(std::memory_order_relaxed), size.load(std::memory_order_relaxed));

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 
 namespace velmora {
 
@@ -16,5 +17,13 @@ namespace velmora {
 LoadResult
 loadRecordsShowingProgress(const QString &appDir,
                            std::chrono::milliseconds showAfter = std::chrono::milliseconds(500));
+
+// A load of the record file that tells its progress as it reads.
+using RecordLoad = std::function<LoadResult(const LoadProgress &progress)>;
+
+// The same for any load (the tests give one of their own pace): fileName is the name the small
+// window shows. A load that cannot have a thread of its own runs here, with no progress shown.
+LoadResult loadShowingProgress(const RecordLoad &load, const QString &fileName,
+                               std::chrono::milliseconds showAfter);
 
 } // namespace velmora

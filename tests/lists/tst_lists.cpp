@@ -1,6 +1,7 @@
 #include "lists/list_file.h"
 #include "lists/list_text.h"
 #include "lists/table.h"
+#include "lists/table_preview.h"
 #include "lists/xlsx.h"
 #include "lists/zip_archive.h"
 #include "records/cp936.h"
@@ -93,6 +94,8 @@ private slots:
     void xlsxCells();
     void xlsxSheets_data();
     void xlsxSheets();
+    void tablePreview_data();
+    void tablePreview();
     void badWorkbooks_data();
     void badWorkbooks();
     void zipArchive_data();
@@ -448,6 +451,53 @@ void TestLists::xlsxSheets()
     const ListRead read = readAccountList(fixtureBytes(fixture), fixture, {column, sheet});
     QVERIFY2(read.ok, qPrintable(read.error));
     QCOMPARE(read.text, text);
+}
+
+void TestLists::tablePreview_data()
+{
+    QTest::addColumn<QByteArray>("bytes"); // empty: the fixture named by file
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<QStringList>("sheets");
+    QTest::addColumn<QStringList>("columns"); // each "letters|header|cell,cell,..."
+
+    QTest::newRow("a table without an account column")
+        << QByteArray("名称,编码\r\n甲,0308001\r\n乙,无\r\n丙,待查\r\n") << u"名单.csv"_qs
+        << QString() << QStringList()
+        << QStringList{u"A|名称|甲,乙,丙"_qs, u"B|编码|0308001,无,待查"_qs};
+    QTest::newRow("a column that begins below the rows shown")
+        << QByteArray("a\tb\r\n1\t2\r\n3\r\n4\r\n5\r\n6\t\t7\r\n") << u"list.txt"_qs << QString()
+        << QStringList() << QStringList{u"A|a|1,3,4,5"_qs, u"B|b|2,,,"_qs, u"C||,,,"_qs};
+    QTest::newRow("a workbook's second sheet")
+        << QByteArray() << u"accounts-text.xlsx"_qs << u"第二页"_qs
+        << QStringList{u"名单"_qs, u"第二页"_qs} << QStringList{u"A|账号|0308002"_qs};
+}
+
+// A table's columns as they begin, for the user to pick the accounts' column when the rule finds
+// none.
+void TestLists::tablePreview()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, file);
+    QFETCH(QString, sheet);
+    QFETCH(QStringList, sheets);
+    QFETCH(QStringList, columns);
+    if (bytes.isEmpty())
+        bytes = fixtureBytes(file);
+
+    const TablePreview preview = previewTable(bytes, file, sheet);
+    QVERIFY2(preview.ok, qPrintable(preview.error));
+    QCOMPARE(preview.sheets, sheets);
+    QCOMPARE(preview.sheet, sheet);
+    QStringList shown;
+    for (const ColumnPreview &column : preview.columns) {
+        QCOMPARE(column.letters, columnLetters(column.column));
+        shown.append(column.letters + u'|' + column.header + u'|' + column.cells.join(u','));
+    }
+    QCOMPARE(shown, columns);
+    // Where the rule finds no column, the reading says so apart from its reason.
+    const ListRead read = readAccountList(bytes, file, {});
+    QCOMPARE(read.noAccountColumn, !read.ok && read.error.startsWith(u"找不到用户编号列"_qs));
 }
 
 void TestLists::badWorkbooks_data()

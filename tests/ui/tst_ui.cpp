@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -37,6 +38,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <QTextLayout>
+#include <QTreeWidget>
+#include <QThread>
 #include <QTimer>
 
 #ifdef VELMORA_HAVE_XCB
@@ -45,6 +49,7 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -131,6 +136,23 @@ TextFit textFit(QWidget *widget)
         return {box, QRect(box.x(), box.y() + (box.height() - line + 1) / 2, box.width(), line)};
     }
     return {{}, {}, "not a label, a wrapping button or a line edit"};
+}
+
+// The lines text breaks into at width pixels, as a label lays it out.
+QStringList laidOutLines(const QString &text, const QFont &font, int width)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    return lines;
 }
 
 QString sizeText(QSize size)
@@ -255,11 +277,21 @@ private slots:
     void batchMessageButtons_data();
     void batchMessageButtons();
     void everyRecordButton();
+    void hintAfterQueryOfSeveralRecords();
     void heldPictureKeepsWindowPainting();
     void unreadableRecordFile_data();
     void unreadableRecordFile();
+    void hintWhenNothingDone_data();
+    void hintWhenNothingDone();
+    void frameStaysOnScreen_data();
+    void frameStaysOnScreen();
+    void dropTableWithoutAccountColumn_data();
+    void dropTableWithoutAccountColumn();
+    void saveDialogAsksBeforeReplacing_data();
+    void saveDialogAsksBeforeReplacing();
     void loadingWindow_data();
     void loadingWindow();
+    void loadingBarMoves();
     void closeDuringBatch();
     void noInputDuringCommand_data();
     void noInputDuringCommand();
@@ -447,6 +479,11 @@ void TestUi::startState()
     QVERIFY(allpic->font().bold());
     QVERIFY(!allpic->font().italic() && !allpic->font().underline());
     QCOMPARE(allpic->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    // Its tooltip says where the record file was looked for, and that it was not there.
+    QCOMPARE(allpic->toolTip(),
+             u"记录文件："_s +
+                 QDir::toNativeSeparators(QDir(m_dir->path()).filePath(u"Velmora.txt"_s)) +
+                 u"\n没有找到这个文件，没有可查的记录。"_s);
 
     QVERIFY(!control(form, "Picture1")->isVisible());
     auto *image1 = control<QLabel>(form, "Image1");
@@ -721,7 +758,7 @@ void TestUi::queryEndToEnd_data()
 {
     QTest::addColumn<int>("pointSize");           // the window's font; 0: the platform's
     QTest::addColumn<RecordEncoding>("encoding"); // the record file's
-    QTest::addColumn<QString>("countTip");        // the count label's tooltip
+    QTest::addColumn<QString>("countTip");        // the count label's tooltip below its path
 
     QTest::newRow("platform's font") << 0 << RecordEncoding::Cp936 << QString();
     // Label2 then reaches below the drawing surface's design top, which moves down.
@@ -742,7 +779,7 @@ void TestUi::queryEndToEnd()
     QVERIFY(openWindow(m_dir->path()));
     Form1 &form = *m_form;
     QCOMPARE(control<QLabel>(form, "allpic")->text(), u"3"_s);
-    QCOMPARE(control<QLabel>(form, "allpic")->toolTip(), countTip);
+    QCOMPARE(control<QLabel>(form, "allpic")->toolTip().section(u'\n', 1), countTip);
     const auto bottomOf = [&](const char *name) {
         const QRect r = control(form, name)->geometry();
         return r.top() + r.height();
@@ -1082,7 +1119,12 @@ void TestUi::batchMessageButtons()
         QCOMPARE(box.place, boxes.first().place);
         QCOMPARE(box.detailsShown, !details.isEmpty() && &box != &boxes.first());
         QVERIFY2(box.text.startsWith(text), qPrintable(box.text));
-        QCOMPARE(box.counts, counts);
+        QCOMPARE(QString(box.counts).remove(u'\u2060').replace(u'\u00A0', u' '), counts);
+        // However narrow the box, a line breaks after an item's "：" or "，" only, never between
+        // a label and its number.
+        for (const QString &line : laidOutLines(box.counts, QApplication::font(), 40))
+            QVERIFY2(line.endsWith(u'：') || line.endsWith(u'，') || box.counts.endsWith(line),
+                     qPrintable(line));
         const QString path = QDir::toNativeSeparators(dir.filePath(blocked));
         QVERIFY2(box.details.startsWith(QString(details).replace(u'@', path)),
                  qPrintable(box.details));
@@ -1176,8 +1218,13 @@ void TestUi::everyRecordButton()
              (QStringList{u"03080001-1.jpg"_s, u"03080001-2.jpg"_s, u"03080001-3.jpg"_s}));
     QCOMPARE(test::fileBytes(dir.filePath(u"03080001-3.jpg"_s)),
              test::fileBytes(dir.filePath(u"03080001.jpg"_s)));
-    QCOMPARE(boxes[0].counts, u"列表共 2 项：已导出 2"_s);
-    QCOMPARE(boxes[1].counts, u"列表共 2 项：已导出 2\n多条记录的户号 1 个，已另存编号截图 3 张"_s);
+    // The counts as the clerk reads them, without the joins that keep them from breaking.
+    const auto read = [](QString counts) {
+        return counts.remove(u'\u2060').replace(u'\u00A0', u' ');
+    };
+    QCOMPARE(read(boxes[0].counts), u"列表共 2 项：已导出 2"_s);
+    QCOMPARE(read(boxes[1].counts),
+             u"列表共 2 项：已导出 2\n多条记录的户号 1 个，已另存编号截图 3 张"_s);
     QVERIFY2(boxes[1].details.contains(u"03080001：03080001-1.jpg 至 03080001-3.jpg，共 3 张"_s),
              qPrintable(boxes[1].details));
 
@@ -1238,6 +1285,345 @@ void TestUi::unreadableRecordFile()
     QVERIFY(windowUp);
     QCOMPARE(countWhileShown, u"0"_s);
     QVERIFY(m_form->alltxt().isEmpty());
+
+    // The count's tooltip and the query's hint say the same, the load's reason included.
+    const QString tip = control<QLabel>(*m_form, "allpic")->toolTip();
+    QVERIFY2(tip.contains(QDir::toNativeSeparators(path)) && tip.contains(reason), qPrintable(tip));
+    QTest::mouseClick(control(*m_form, "Command4"), Qt::LeftButton);
+    const QLabel *hint = control<QLabel>(*m_form, "Hint");
+    QVERIFY(hint && hint->isVisible());
+    QVERIFY2(hint->text().startsWith(u"没有可查的记录：记录文件未能读取（"_s) &&
+                 hint->text().contains(reason),
+             qPrintable(hint->text()));
+}
+
+// A query whose text several records hold writes the first one's picture, as always, and its
+// hint says how many there are and how the clerk gets each; one record gives no hint.
+void TestUi::hintAfterQueryOfSeveralRecords()
+{
+    QVERIFY(writeRecordFile(m_dir->path(), fourLines() << recordLine(4, u"03080001"_s)));
+    QVERIFY(openWindow(m_dir->path()));
+    Form1 &form = *m_form;
+    const QLabel *hint = control<QLabel>(form, "Hint");
+    QVERIFY(hint);
+
+    control<QLineEdit>(form, "Text1")->setText(u"03080002"_s);
+    QTest::mouseClick(control(form, "Command4"), Qt::LeftButton);
+    QVERIFY(QFileInfo::exists(QDir(m_dir->path()).filePath(u"03080002.jpg"_s)));
+    QVERIFY(!hint->isVisible());
+
+    control<QLineEdit>(form, "Text1")->setText(u"03080001"_s);
+    QTest::mouseClick(control(form, "Command4"), Qt::LeftButton);
+    QVERIFY(QFileInfo::exists(QDir(m_dir->path()).filePath(u"03080001.jpg"_s)));
+    QTRY_VERIFY(hint->isVisible());
+    QVERIFY2(hint->text().startsWith(u"共有 2 条记录包含“03080001”，截图是第 1 条。"_s) &&
+                 hint->text().contains(u"导出多条记录的全部截图"_s),
+             qPrintable(hint->text()));
+}
+
+void TestUi::hintWhenNothingDone_data()
+{
+    QTest::addColumn<QString>("records"); // Velmora.txt: "" none, "-" empty, else its lines by "|"
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("clipboard"); // "@name": dropped as a file of that name instead
+    QTest::addColumn<QByteArray>("button");
+    QTest::addColumn<QStringList>("hint"); // the hint holds each; "@" is the record file's path
+    QTest::addColumn<bool>("refused");     // an entry test: the window stays as it was, title too
+
+    const QString records = fourLines().join(u'|');
+    const QString path = u"@"_s;
+    QTest::newRow("no record file")
+        << QString() << u"0308"_s << QString() << "Command4"_ba
+        << QStringList{u"找不到记录文件 "_s + path, u"Velmora.txt"_s} << true;
+    QTest::newRow("an empty record file") << u"-"_s << u"0308"_s << u"03080001\n"_s << "Command1"_ba
+                                          << QStringList{u"记录文件是空的（"_s + path} << true;
+    QTest::newRow("one record line")
+        << recordLine(1, u"03080001"_s) << u"0308"_s << QString() << "Command4"_ba
+        << QStringList{u"记录文件只有一行（"_s + path} << true;
+    QTest::newRow("no 0308 in the records")
+        << QStringList{recordLine(1, u"12340001"_s), recordLine(2, u"12340002"_s)}.join(u'|')
+        << u"0308"_s << QString() << "Command4"_ba << QStringList{u"记录文件中没有“0308”"_s, path}
+        << true;
+    QTest::newRow("query: no 0308 in the field")
+        << records << u"1234"_s << QString() << "Command4"_ba
+        << QStringList{u"请在“查询用户编号”栏中输入用户编号"_s} << true;
+    QTest::newRow("batch: no 0308 in the field")
+        << records << u"abc"_s << u"03080001\n"_s << "Command1"_ba
+        << QStringList{u"“查询用户编号”栏中没有“0308”"_s} << true;
+    QTest::newRow("batch: an empty clipboard") << records << u"0308"_s << QString() << "Command1"_ba
+                                               << QStringList{u"剪贴板中没有文字"_s} << true;
+    QTest::newRow("batch: Excel's numbers without their leading 0")
+        << records << u"0308"_s << u"3080001\r\n3080002\r\n"_s << "Command1"_ba
+        << QStringList{u"剪贴板的文字中没有含“0308”的用户编号"_s, u"开头的 0"_s} << true;
+    QTest::newRow("a dropped list without an account")
+        << records << u"0308"_s << u"@名单.txt"_s << "Command1"_ba
+        << QStringList{u"拖入的用户编号列表中没有含“0308”的用户编号："_s, u"名单.txt"_s,
+                       u"开头的 0"_s}
+        << true;
+    QTest::newRow("query: no record for the account")
+        << records << u"03089999\r\n"_s << QString() << "Command4"_ba
+        << QStringList{u"没有找到包含“03089999↵”的记录"_s, u"含有换行"_s} << false;
+}
+
+// A command that ends at its entry tests, or a query that finds nothing, does what it did (no
+// message, no picture, no file, the window as it was) and says why in a hint at its button,
+// gone at the next key.
+void TestUi::hintWhenNothingDone()
+{
+    QFETCH(QString, records);
+    QFETCH(QString, field);
+    QFETCH(QString, clipboard);
+    QFETCH(QByteArray, button);
+    QFETCH(QStringList, hint);
+    QFETCH(bool, refused);
+    const QDir dir(m_dir->path());
+    const QString recordPath = QDir::toNativeSeparators(dir.filePath(u"Velmora.txt"_s));
+    if (records == u"-")
+        QVERIFY(test::writeBytes(dir.filePath(u"Velmora.txt"_s), QByteArray()));
+    else if (!records.isEmpty())
+        QVERIFY(writeRecordFile(dir.path(), records.split(u'|')));
+    QString dropped;
+    if (clipboard.startsWith(u'@')) {
+        dropped = dir.filePath(clipboard.mid(1));
+        QVERIFY(test::writeBytes(dropped, "1234\r\n3080001\r\n"));
+    } else if (!clipboard.isEmpty()) {
+        QGuiApplication::clipboard()->setText(clipboard);
+    }
+    QVERIFY(openWindow(dir.path()));
+    Form1 &form = *m_form;
+    control<QLineEdit>(form, "Text1")->setText(field);
+    const QStringList filesBefore = dir.entryList(QDir::Files);
+    const QSize sizeBefore = form.frameGeometry().size();
+
+    MessageBoxCatcher catcher;
+    if (dropped.isEmpty())
+        QTest::mouseClick(control(form, button.constData()), Qt::LeftButton);
+    else
+        dropFiles(form, {dropped});
+    const QLabel *shown = control<QLabel>(form, "Hint");
+    QVERIFY(shown);
+    QTRY_VERIFY(shown->isVisible());
+    for (QString part : std::as_const(hint)) {
+        part.replace(u'@', recordPath);
+        QVERIFY2(shown->text().contains(part), qPrintable(shown->text()));
+    }
+    QVERIFY2(!shown->text().contains(u"--"_s), qPrintable(shown->text()));
+    // At its button, just below it.
+    const QWidget *at = control(form, button.constData());
+    const QPoint below = at->mapToGlobal(QPoint(0, at->height()));
+    QVERIFY(std::abs(shown->geometry().top() - below.y()) <= 4);
+
+    // Nothing else: no message, no picture, no file, the field as typed.
+    QCoreApplication::processEvents();
+    QCOMPARE(catcher.seen.size(), 0);
+    QVERIFY(!control(form, "Picture1")->isVisible());
+    QCOMPARE(dir.entryList(QDir::Files), filesBefore);
+    QCOMPARE(control<QLineEdit>(form, "Text1")->text(), field);
+    if (refused) {
+        QCOMPARE(form.windowTitle(), QString::fromUtf16(ui_texts::WindowTitle));
+        QCOMPARE(form.frameGeometry().size(), sizeBefore);
+    }
+
+    // Gone at the next key the user presses.
+    QTest::keyClick(&form, Qt::Key_Shift);
+    QVERIFY(!shown->isVisible());
+}
+
+void TestUi::frameStaysOnScreen_data()
+{
+    QTest::addColumn<int>("top"); // where the frame's top is put; -1: as low as it fits at start
+
+    QTest::newRow("moved to y = 300") << 300;
+    QTest::newRow("at the screen's lower edge") << -1;
+}
+
+// The query grows the window downwards: it moves up as far as its frame must to stay inside the
+// screen's available area, and no further. The ctest runs repeat this on laptops' screens.
+void TestUi::frameStaysOnScreen()
+{
+    QFETCH(int, top);
+    QVERIFY(writeRecordFile(m_dir->path(), fourLines()));
+    QVERIFY(openWindow(m_dir->path()));
+    Form1 &form = *m_form;
+    const QRect available = form.screen()->availableGeometry();
+    if (top < 0)
+        top = available.bottom() + 1 - form.frameGeometry().height();
+    form.move(form.frameGeometry().left(), available.top() + top);
+    QTRY_COMPARE(form.frameGeometry().top(), available.top() + top);
+    const QRect before = form.frameGeometry();
+
+    control<QLineEdit>(form, "Text1")->setText(u"03080002"_s);
+    QTest::mouseClick(control(form, "Command4"), Qt::LeftButton);
+    QVERIFY(QFileInfo::exists(QDir(m_dir->path()).filePath(u"03080002.jpg"_s)));
+    const auto frame = [&] { return form.frameGeometry(); };
+    QTRY_VERIFY2(frame().height() > before.height() && available.contains(frame()),
+                 qPrintable(u"frame %1 at %2, available %3 at %4"_s.arg(
+                     sizeText(frame().size()), pointText(frame().topLeft()),
+                     sizeText(available.size()), pointText(available.topLeft()))));
+    // Moved only as far as it had to, sideways not at all.
+    QCOMPARE(frame().left(), before.left());
+    const int overflow = before.top() + frame().height() - (available.bottom() + 1);
+    QCOMPARE(frame().top(),
+             overflow > 0 ? std::max(available.top(), before.top() - overflow) : before.top());
+}
+
+void TestUi::dropTableWithoutAccountColumn_data()
+{
+    QTest::addColumn<QString>("pick"); // the column's letters; empty: the chooser is cancelled
+    QTest::addColumn<QStringList>("pictures");
+
+    QTest::newRow("column B picked") << u"B"_s << QStringList{u"0308001.jpg"_s};
+    QTest::newRow("cancelled") << QString() << QStringList();
+}
+
+// A dropped table in which no column can be told for the accounts: the clerk picks one from its
+// columns as they begin, and the batch runs on it; a cancel does nothing.
+void TestUi::dropTableWithoutAccountColumn()
+{
+    QFETCH(QString, pick);
+    QFETCH(QStringList, pictures);
+    QVERIFY(writeRecordFile(m_dir->path(), dropRecords()));
+    const QDir dir(m_dir->path());
+    // One cell in three of column B is an account: not most, so the rule takes no column.
+    const QString table = dir.filePath(u"名单.csv"_s);
+    QVERIFY(test::writeBytes(table, "名称,编码\r\n甲,0308001\r\n乙,无\r\n丙,待查\r\n"));
+    QVERIFY(openWindow(m_dir->path()));
+
+    QList<QStringList> rows; // the chooser's rows as shown
+    QStringList messages;
+    QTimer driver;
+    connect(&driver, &QTimer::timeout, this, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible())
+            return;
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            messages.append(box->text());
+            box->button(QMessageBox::Ok)->click();
+            return;
+        }
+        if (modal->objectName() != u"ColumnChooser" || !rows.isEmpty())
+            return;
+        auto *list = modal->findChild<QTreeWidget *>(u"Columns"_s);
+        QVERIFY(list);
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem *item = list->topLevelItem(i);
+            rows.append({item->text(0), item->text(1), item->text(2)});
+            if (item->text(0) == pick)
+                list->setCurrentItem(list->topLevelItem(i));
+        }
+        auto *dialog = static_cast<QDialog *>(modal);
+        QMetaObject::invokeMethod(dialog, pick.isEmpty() ? &QDialog::reject : &QDialog::accept,
+                                  Qt::QueuedConnection);
+    });
+    driver.start(10);
+    dropFiles(*m_form, {table});
+    QTRY_VERIFY(!rows.isEmpty());
+    QTRY_VERIFY(!m_form->isBusy());
+    driver.stop();
+
+    QCOMPARE(rows, (QList<QStringList>{{u"A"_s, u"名称"_s, u"甲，乙，丙"_s},
+                                       {u"B"_s, u"编码"_s, u"0308001，无，待查"_s}}));
+    QCOMPARE(dir.entryList({u"*.jpg"_s}), pictures);
+    if (pick.isEmpty()) {
+        QCOMPARE(messages, QStringList());
+        QCOMPARE(m_form->windowTitle(), QString::fromUtf16(ui_texts::WindowTitle));
+    } else {
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages.first().startsWith(u"执行完成，共找到1条/"_s),
+                 qPrintable(messages.first()));
+        QVERIFY(isJpegOfCanvasSize(dir.filePath(pictures.first())));
+    }
+}
+
+void TestUi::saveDialogAsksBeforeReplacing_data()
+{
+    QTest::addColumn<QString>("filter"); // the type chosen in the dialog; empty: as it offers
+    QTest::addColumn<QString>("existing");
+    QTest::addColumn<QString>("asked"); // the file the dialog asks about; empty: none
+    QTest::addColumn<QString>("written");
+
+    const QString csv = QString::fromUtf16(ui_texts::ReportFilterCsv);
+    QTest::newRow("a workbook of that name, replace refused")
+        << QString() << u"报告.xlsx"_s << u"报告.xlsx"_s << QString();
+    QTest::newRow("the CSV type chosen, beside a workbook of that name")
+        << csv << u"报告.xlsx"_s << QString() << u"报告.csv"_s;
+}
+
+// 报告 typed as the report's name: the chosen type's suffix is added before the dialog asks
+// whether to replace, so a report of the final name is never replaced unasked.
+void TestUi::saveDialogAsksBeforeReplacing()
+{
+    QFETCH(QString, filter);
+    QFETCH(QString, existing);
+    QFETCH(QString, asked);
+    QFETCH(QString, written);
+    QVERIFY(writeRecordFile(m_dir->path(), fourLines()));
+    const QDir dir(m_dir->path());
+    QVERIFY(test::writeBytes(dir.filePath(existing), "kept"));
+    QVERIFY(openWindow(m_dir->path()));
+    QGuiApplication::clipboard()->setText(u"03080002\n"_s);
+
+    QStringList questions;
+    bool saveAsked = false;
+    bool dialogBack = false; // the dialog still open after the question, for another name
+    QFileDialog *fileDialog = nullptr;
+    QTimer driver;
+    connect(&driver, &QTimer::timeout, this, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible())
+            return;
+        if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+            if (fileDialog == dialog) { // back from the question: leave the dialog
+                dialogBack = true;
+                dialog->reject();
+                return;
+            }
+            fileDialog = dialog;
+            // The type chosen as the user does, in the dialog's list of types.
+            auto *types = dialog->findChild<QComboBox *>(u"fileTypeCombo"_s);
+            QVERIFY(types);
+            if (!filter.isEmpty()) {
+                const int index = types->findText(filter);
+                types->setCurrentIndex(index);
+                emit types->activated(index);
+                emit types->textActivated(filter);
+            }
+            auto *fileName = dialog->findChild<QLineEdit *>(u"fileNameEdit"_s);
+            QVERIFY(fileName);
+            fileName->setText(u"报告"_s);
+            QMetaObject::invokeMethod(dialog, &QDialog::accept, Qt::QueuedConnection);
+            return;
+        }
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        if (!box)
+            return;
+        if (fileDialog && box->parent() == fileDialog) { // the dialog's question
+            questions.append(box->text());
+            box->button(QMessageBox::No)->click();
+        } else if (!saveAsked) {
+            saveAsked = true;
+            for (QAbstractButton *button : box->buttons()) {
+                if (button->text() == u"保存报告…"_s)
+                    QMetaObject::invokeMethod(button, &QAbstractButton::click,
+                                              Qt::QueuedConnection);
+            }
+        } else {
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    driver.start(10);
+    QTest::mouseClick(control(*m_form, "Command1"), Qt::LeftButton);
+    driver.stop();
+
+    QVERIFY(fileDialog);
+    QVERIFY2(questions.size() == (asked.isEmpty() ? 0 : 1), qPrintable(questions.join(u"; "_s)));
+    if (!asked.isEmpty())
+        QVERIFY2(questions.first().contains(asked), qPrintable(questions.first()));
+    QCOMPARE(dialogBack, !asked.isEmpty());
+    QCOMPARE(test::fileBytes(dir.filePath(existing)), QByteArray("kept"));
+    QStringList reports = dir.entryList({u"报告*"_s});
+    reports.removeOne(existing);
+    QCOMPARE(reports, written.isEmpty() ? QStringList() : QStringList{written});
 }
 
 void TestUi::closeDuringBatch()
@@ -1410,6 +1796,44 @@ void TestUi::loadingWindow()
     QCOMPARE(barMaximum, shown ? 1000 : -1);
     for (QWidget *widget : QApplication::topLevelWidgets())
         QVERIFY(widget->objectName() != u"LoadingWindow"); // gone with the load
+}
+
+// The bar follows the load while it reads: a load that waits at each quarter until the bar has
+// shown it.
+void TestUi::loadingBarMoves()
+{
+    std::atomic<int> shown{-1}; // the bar's value, as the window last showed it
+    QList<int> values;          // each value the bar took, in order
+    QTimer look;
+    connect(&look, &QTimer::timeout, this, [&] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() != u"LoadingWindow" || !widget->isVisible())
+                continue;
+            const int value = widget->findChild<QProgressBar *>(u"LoadingProgress"_s)->value();
+            if (values.isEmpty() || values.last() != value)
+                values.append(value);
+            shown.store(value);
+        }
+    });
+    look.start(0);
+    const auto load = [&](const LoadProgress &progress) {
+        for (int quarter = 1; quarter <= 4; ++quarter) {
+            progress(quarter * 250, 1000);
+            // A bar that stays where it is lets the load go on after a while, to fail below.
+            QDeadlineTimer patience(10000);
+            while (shown.load() != quarter * 250 && !patience.hasExpired())
+                QThread::msleep(1);
+        }
+        LoadResult loaded;
+        loaded.status = LoadResult::Status::Loaded;
+        return loaded;
+    };
+    const LoadResult loaded = loadShowingProgress(load, u"Velmora.txt"_s, {});
+    look.stop();
+
+    QCOMPARE(loaded.status, LoadResult::Status::Loaded);
+    values.removeAll(0); // before the first chunk
+    QCOMPARE(values, (QList<int>{250, 500, 750, 1000}));
 }
 
 #include "tst_ui.moc"
