@@ -1,11 +1,13 @@
 #include "queries/every_record.h"
 
+#include "queries/batch_scan.h"
 #include "queries/export_pool.h"
 #include "queries/output_names.h"
 #include "queries/scan_progress.h"
 #include "records/record_fields.h"
 #include "records/record_text.h"
 #include "snapshot/renderer.h"
+#include "storage/system_reason.h"
 
 #include <QDir>
 #include <QMap>
@@ -66,15 +68,10 @@ QueryOutcome exportEveryRecord(QueryHost &host, const RecordText &records, const
         return outcome;
 
     // The threads start before anything changes, as the batch's do.
-    const QImage prepared = templ.convertToFormat(QImage::Format_RGB888);
+    const QImage prepared = preparedTemplate(templ);
     std::optional<ExportPool> started;
-    try {
-        started.emplace(prepared, options.jobs);
-    } catch (const std::system_error &failure) {
-        outcome.status = QueryOutcome::Status::ThreadsFailed;
-        outcome.error = QString::fromLocal8Bit(failure.what());
+    if (!startPool(started, prepared, options.jobs, outcome))
         return outcome;
-    }
     ExportPool &pool = *started;
 
     host.setButtonEnabled(QueryHost::Button::Batch, false);
@@ -85,49 +82,35 @@ QueryOutcome exportEveryRecord(QueryHost &host, const RecordText &records, const
     const QList<QStringView> &lines = records.lines();
     const qsizetype highest = records.highestIndex();
     const QString dir = host.outputDirectory();
-    const auto showLatest = [&] {
-        if (const QImage canvas = pool.takeLatestCanvas(); !canvas.isNull())
-            host.showCanvas(canvas);
-    };
-    const auto idle = [&] {
-        showLatest();
-        host.refreshWhileWaiting();
-    };
+    const PoolCanvas canvas(pool, host);
+    const auto idle = [&canvas] { canvas.idle(); };
 
     // Each picture begun, by its order (its index in pictures), where its row keeps it; every
     // one not written, by order: the refused names here, the failed saves once the pool is done.
     std::vector<qsizetype> placeOf(pictures.size(), -1);
     QMap<qsizetype, PictureFailure> failures;
     size_t next = 0;
-    bool stopped = false;
-    ScanProgress progress{ScanProgress::Command::Batch, 0, highest, 0, {}, false};
-    for (qsizetype i = 0; i <= highest; ++i) {
-        if (host.stopRequested()) {
-            stopped = true;
-            break;
-        }
-        progress.index = i;
-        progress.found = qsizetype(next);
-        progress.last = i == highest;
-        host.showProgress(progress);
-        for (; next < pictures.size() && pictures[next].line == i; ++next) {
-            const Numbered &picture = pictures[next];
-            EntryOutcome &row = rows[picture.row];
-            const QString name = numberedName(row.entry, picture.number);
-            const QString path = picturePath(dir, name);
-            placeOf[next] = row.pictures.size();
-            row.pictures.append({picture.number, i, QDir::toNativeSeparators(path), true, {}});
-            if (QString reason = refusedNameReason(name); !reason.isEmpty()) {
-                failures.insert(qsizetype(next), {PictureFailure::Kind::RefusedName, i, name,
-                                                  row.pictures.back().path, std::move(reason)});
-                continue;
+    const bool stopped = !scanBatchLines(
+        host, highest, [&next] { return qsizetype(next); },
+        [&](qsizetype i) {
+            for (; next < pictures.size() && pictures[next].line == i; ++next) {
+                const Numbered &picture = pictures[next];
+                EntryOutcome &row = rows[picture.row];
+                const QString name = numberedName(row.entry, picture.number);
+                const QString path = picturePath(dir, name);
+                placeOf[next] = row.pictures.size();
+                row.pictures.append({picture.number, i, QDir::toNativeSeparators(path), true, {}});
+                if (QString reason = refusedNameReason(name); !reason.isEmpty()) {
+                    failures.insert(qsizetype(next), {PictureFailure::Kind::RefusedName, i, name,
+                                                      row.pictures.back().path, std::move(reason)});
+                    continue;
+                }
+                pool.submit(qsizetype(next), shownFields(recordFieldsOf(lines[i])), path, idle);
+                canvas.showLatest();
             }
-            pool.submit(qsizetype(next), shownFields(recordFieldsOf(lines[i])), path, idle);
-            showLatest();
-        }
-    }
+        });
     pool.finish(idle);
-    showLatest();
+    canvas.showLatest();
     host.setButtonEnabled(QueryHost::Button::Batch, true);
     host.setButtonEnabled(QueryHost::Button::Query, true);
 

@@ -2,6 +2,7 @@
 
 #include "queries/account_list.h"
 #include "queries/batch_matcher.h"
+#include "queries/batch_scan.h"
 #include "queries/export_pool.h"
 #include "queries/output_names.h"
 #include "queries/picture_save.h"
@@ -50,15 +51,6 @@ QueryOutcome refused(Refusal refusal)
     outcome.status = QueryOutcome::Status::Refused;
     outcome.refusal = refusal;
     return outcome;
-}
-
-// The renderer copies the template for every picture; handing it RGB888 already spares a
-// conversion per picture.
-QImage preparedTemplate(const QImage &templ)
-{
-    if (templ.format() == QImage::Format_RGB888)
-        return templ;
-    return templ.convertToFormat(QImage::Format_RGB888);
 }
 
 QString batchSummary(qsizetype found, const QString &caption)
@@ -293,14 +285,8 @@ QueryOutcome Command1_Click(QueryHost &host, const RecordText &records, const QI
     // was.
     const QImage prepared = preparedTemplate(templ);
     std::optional<ExportPool> started;
-    try {
-        started.emplace(prepared, options.jobs);
-    } catch (const std::system_error &failure) {
-        QueryOutcome outcome;
-        outcome.status = QueryOutcome::Status::ThreadsFailed;
-        outcome.error = systemReason(failure.code());
-        return outcome;
-    }
+    if (QueryOutcome failed; !startPool(started, prepared, options.jobs, failed))
+        return failed;
     ExportPool &pool = *started;
 
     host.setButtonEnabled(QueryHost::Button::Batch, false);
@@ -335,14 +321,8 @@ QueryOutcome Command1_Click(QueryHost &host, const RecordText &records, const QI
     const QList<MatchPair> &pairs = matched.pairs;
     const BatchPlan &plan = matched.plan;
 
-    const auto showLatest = [&] {
-        if (const QImage canvas = pool.takeLatestCanvas(); !canvas.isNull())
-            host.showCanvas(canvas);
-    };
-    const auto idle = [&] {
-        showLatest();
-        host.refreshWhileWaiting();
-    };
+    const PoolCanvas canvas(pool, host);
+    const auto idle = [&canvas] { canvas.idle(); };
 
     QueryOutcome outcome;
     // Every picture not written, by pair: the refused names here, the failed saves once the
@@ -350,41 +330,34 @@ QueryOutcome Command1_Click(QueryHost &host, const RecordText &records, const QI
     QMap<qsizetype, PictureFailure> failures;
     qsizetype next = 0;
     qsizetype submitted = 0;
-    bool stopped = false;
-    ScanProgress progress{ScanProgress::Command::Batch, 0, highest, 0, {}, false};
-    for (qsizetype i = 0; i <= highest; ++i) {
-        if (host.stopRequested()) {
-            stopped = true;
-            break;
-        }
-        // Reported before line i is tested, so it counts the pairs of the lines before i.
-        progress.index = i;
-        progress.found = outcome.found;
-        progress.last = i == highest;
-        host.showProgress(progress);
-        for (; next < pairs.size() && pairs[next].line == i; ++next) {
-            // Counted before its fields are taken, whatever the save's outcome.
-            ++outcome.found;
-            const qsizetype entry = pairs[next].entry;
-            // A later pair of the same name replaces what this one would write.
-            if (plan.lastPairOfName[plan.nameOf[entry]] != next)
-                continue;
-            const QString &name = entries[entry];
-            const QString path = picturePath(dir, name);
-            outcome.lastPath = QDir::toNativeSeparators(path);
-            if (QString reason = refusedNameReason(name); !reason.isEmpty()) {
-                failures.insert(next, {PictureFailure::Kind::RefusedName, i, name, outcome.lastPath,
-                                       std::move(reason)});
-                continue;
+    // Progress before line i is tested, so it counts the pairs of the lines before i.
+    const bool stopped = !scanBatchLines(
+        host, highest, [&outcome] { return outcome.found; },
+        [&](qsizetype i) {
+            for (; next < pairs.size() && pairs[next].line == i; ++next) {
+                // Counted before its fields are taken, whatever the save's outcome.
+                ++outcome.found;
+                const qsizetype entry = pairs[next].entry;
+                // A later pair of the same name replaces what this one would write.
+                if (plan.lastPairOfName[plan.nameOf[entry]] != next)
+                    continue;
+                const QString &name = entries[entry];
+                const QString path = picturePath(dir, name);
+                outcome.lastPath = QDir::toNativeSeparators(path);
+                if (QString reason = refusedNameReason(name); !reason.isEmpty()) {
+                    failures.insert(next, {PictureFailure::Kind::RefusedName, i, name,
+                                           outcome.lastPath, std::move(reason)});
+                    continue;
+                }
+                // Only what the picture shows is queued: a line of megabytes is not copied per
+                // pair.
+                pool.submit(next, shownFields(recordFieldsOf(lines[i])), path, idle);
+                ++submitted;
+                canvas.showLatest();
             }
-            // Only what the picture shows is queued: a line of megabytes is not copied per pair.
-            pool.submit(next, shownFields(recordFieldsOf(lines[i])), path, idle);
-            ++submitted;
-            showLatest();
-        }
-    }
+        });
     pool.finish(idle);
-    showLatest();
+    canvas.showLatest();
     enableButtons();
     for (const ExportPool::Failure &failed : pool.failures()) {
         const MatchPair &pair = pairs[failed.order];
