@@ -18,6 +18,7 @@
 #include "ui/record_loading.h"
 #include "ui/qt_translation.h"
 #include "ui/texts.h"
+#include "ui/window_frame.h"
 #include "ui/wrapping_button.h"
 
 #include <QClipboard>
@@ -454,21 +455,26 @@ void Form1::setOuterHeightTwips(int twips)
     const int outer = qRound(twips / TwipsPerPixel) + m_pictureDrop;
     const int frame = frameGeometry().height() - geometry().height();
     const int client = std::max(outer - frame, 0);
+    // The frame as the system draws it around the drawing surface, before it grows.
+    const QRect drawn = windowFrame(*this);
+    const QRect inner = geometry();
     resize(width(), client);
-    keepFrameOnScreen(client + frame);
+    keepFrameOnScreen(drawn.adjusted(0, 0, 0, client - inner.height()));
 }
 
-void Form1::keepFrameOnScreen(int frameHeight)
+void Form1::keepFrameOnScreen(const QRect &drawn)
 {
     const QScreen *screen = this->screen();
     if (!screen)
         return;
     const QRect available = screen->availableGeometry();
-    const QRect frame = frameGeometry();
-    const int below = frame.top() + frameHeight - (available.top() + available.height());
+    const int below = drawn.bottom() - available.bottom();
     if (below <= 0)
         return;
-    move(frame.left(), std::max(available.top(), frame.top() - below));
+    const int top = std::max(available.top(), drawn.top() - below);
+    // move() places Qt's frame, which may lie apart from the drawn one by a few pixels.
+    const QRect qtFrame = frameGeometry();
+    move(qtFrame.left(), qtFrame.top() + top - drawn.top());
 }
 
 void Form1::setButtonEnabled(Button button, bool enabled)

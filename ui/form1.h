@@ -109,9 +109,10 @@ private:
     // A dropped table whose account column cannot be told: the user picks one (and the sheet),
     // and the table is read again on it. Nothing when the user cancels.
     std::optional<DroppedList> pickDroppedColumn(const DroppedList &table);
-    // Moves the window up as far as a frame frameHeight tall needs to stay inside its screen's
-    // available area, never above that area's top.
-    void keepFrameOnScreen(int frameHeight);
+    // Moves the window up as far as its frame, drawn where the rectangle drawn lies once the
+    // window has grown, needs to stay inside its screen's available area, never above that
+    // area's top.
+    void keepFrameOnScreen(const QRect &drawn);
     // A modal message titled "Velmora" with an OK button; returns when it is closed.
     void showMessage(const QString &text);
     // The message a batch run to its end shows: text, its counts below, the accounts with no

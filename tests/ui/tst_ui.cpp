@@ -14,6 +14,7 @@
 #include "ui/form1.h"
 #include "ui/record_loading.h"
 #include "ui/texts.h"
+#include "ui/window_frame.h"
 #include "ui/wrapping_button.h"
 
 #include <QApplication>
@@ -1446,16 +1447,16 @@ void TestUi::frameStaysOnScreen()
     QVERIFY(openWindow(m_dir->path()));
     Form1 &form = *m_form;
     const QRect available = form.screen()->availableGeometry();
-    if (top < 0)
-        top = available.bottom() + 1 - form.frameGeometry().height();
-    form.move(form.frameGeometry().left(), available.top() + top);
-    QTRY_COMPARE(form.frameGeometry().top(), available.top() + top);
-    const QRect before = form.frameGeometry();
+    // The frame as the system draws it: on Windows the system's own rectangle.
+    const auto frame = [&] { return windowFrame(form); };
+    const int target = top < 0 ? available.bottom() + 1 - frame().height() : available.top() + top;
+    form.move(form.frameGeometry().left(), form.frameGeometry().top() + target - frame().top());
+    QTRY_COMPARE(frame().top(), target);
+    const QRect before = frame();
 
     control<QLineEdit>(form, "Text1")->setText(u"03080002"_s);
     QTest::mouseClick(control(form, "Command4"), Qt::LeftButton);
     QVERIFY(QFileInfo::exists(QDir(m_dir->path()).filePath(u"03080002.jpg"_s)));
-    const auto frame = [&] { return form.frameGeometry(); };
     QTRY_VERIFY2(frame().height() > before.height() && available.contains(frame()),
                  qPrintable(u"frame %1 at %2, available %3 at %4"_s.arg(
                      sizeText(frame().size()), pointText(frame().topLeft()),
@@ -1463,8 +1464,17 @@ void TestUi::frameStaysOnScreen()
     // Moved only as far as it had to, sideways not at all.
     QCOMPARE(frame().left(), before.left());
     const int overflow = before.top() + frame().height() - (available.bottom() + 1);
-    QCOMPARE(frame().top(),
-             overflow > 0 ? std::max(available.top(), before.top() - overflow) : before.top());
+    const int expected =
+        overflow > 0 ? std::max(available.top(), before.top() - overflow) : before.top();
+    // Windows' rectangle is in the system's pixels: at a fractional scale, rounded outwards to
+    // the window's coordinates, it may have the window one pixel higher.
+    int slack = 0;
+#ifdef Q_OS_WIN
+    slack = form.devicePixelRatio() != std::floor(form.devicePixelRatio()) ? 1 : 0;
+#endif
+    QVERIFY2(frame().top() <= expected &&
+                 frame().top() >= std::max(available.top(), expected - slack),
+             qPrintable(u"frame's top %1, expected %2"_s.arg(frame().top()).arg(expected)));
 }
 
 void TestUi::dropTableWithoutAccountColumn_data()
