@@ -4,6 +4,7 @@
 #include "cli_runner.h"
 
 #include "tests/support/files.h"
+#include "tests/support/jpeg_decode.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -17,13 +18,12 @@
 #include <QTest>
 #include <QThread>
 
-#include <turbojpeg.h>
-
 #include <map>
 #include <optional>
 
 namespace {
 
+using velmora::test::decodesFully;
 using velmora::test::Run;
 using velmora::test::runCli;
 
@@ -75,24 +75,6 @@ QStringList treeOf(const QString &dir, const QString &skip)
     }
     tree.sort();
     return tree;
-}
-
-// The whole picture decodes without an error or a warning (a truncated file warns).
-bool decodesFully(const QByteArray &jpeg)
-{
-    tjhandle handle = tjInitDecompress();
-    int width = 0, height = 0, subsampling = 0, colourspace = 0;
-    auto *data = reinterpret_cast<unsigned char *>(const_cast<char *>(jpeg.constData()));
-    bool ok = tjDecompressHeader3(handle, data, jpeg.size(), &width, &height, &subsampling,
-                                  &colourspace) == 0 &&
-              width == 873 && height == 343;
-    if (ok) {
-        std::vector<unsigned char> pixels(size_t(width) * size_t(height) * 3);
-        ok = tjDecompress2(handle, data, jpeg.size(), pixels.data(), width, 0, height, TJPF_RGB,
-                           TJFLAG_STOPONWARNING) == 0;
-    }
-    tjDestroy(handle);
-    return ok;
 }
 
 void copyFiles(const QString &from, const QString &to)

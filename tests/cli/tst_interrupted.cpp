@@ -4,13 +4,12 @@
 #include "cli_runner.h"
 
 #include "tests/support/files.h"
+#include "tests/support/jpeg_decode.h"
 
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
-
-#include <turbojpeg.h>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -21,6 +20,7 @@
 
 namespace {
 
+using velmora::test::decodesFully;
 using velmora::test::fileBytesIn;
 using velmora::test::Run;
 
@@ -29,24 +29,6 @@ constexpr int Accounts = 20000;
 QString account(int i)
 {
     return u"0308%1"_qs.arg(i, 5, 10, QLatin1Char('0'));
-}
-
-// The whole picture decodes without an error or a warning (a truncated file warns).
-bool decodesFully(const QByteArray &jpeg)
-{
-    tjhandle handle = tjInitDecompress();
-    int width = 0, height = 0, subsampling = 0, colourspace = 0;
-    auto *data = reinterpret_cast<unsigned char *>(const_cast<char *>(jpeg.constData()));
-    bool ok = tjDecompressHeader3(handle, data, jpeg.size(), &width, &height, &subsampling,
-                                  &colourspace) == 0 &&
-              width == 873 && height == 343;
-    if (ok) {
-        std::vector<unsigned char> pixels(size_t(width) * size_t(height) * 3);
-        ok = tjDecompress2(handle, data, jpeg.size(), pixels.data(), width, 0, height, TJPF_RGB,
-                           TJFLAG_STOPONWARNING) == 0;
-    }
-    tjDestroy(handle);
-    return ok;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "snapshot/renderer.h"
 #include "tests/support/files.h"
 #include "tests/support/recording_host.h"
+#include "tests/support/test_pictures.h"
 
 #include <QDir>
 #include <QImage>
@@ -19,24 +20,10 @@ namespace {
 
 using test::fileBytes;
 using test::filesIn;
+using test::pictureOf;
 using test::RecordingHost;
 using test::recordLine;
-
-QImage testTemplate()
-{
-    QImage templ(CanvasWidth, CanvasHeight, QImage::Format_RGB32);
-    templ.fill(QColor(240, 244, 250));
-    return templ;
-}
-
-// The picture a save of line leaves, decoded.
-QImage pictureOf(QStringView line)
-{
-    const QImage canvas =
-        RenderSnapshot(recordFieldsOf(line), testTemplate().convertToFormat(QImage::Format_RGB888));
-    return QImage::fromData(encodeJpeg(canvas, SnapshotQuality))
-        .convertToFormat(QImage::Format_RGB888);
-}
+using test::testTemplate;
 
 QImage decoded(const QString &path)
 {

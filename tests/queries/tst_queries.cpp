@@ -7,6 +7,7 @@
 #include "snapshot/renderer.h"
 #include "tests/support/files.h"
 #include "tests/support/recording_host.h"
+#include "tests/support/test_pictures.h"
 #include "tests/support/titles.h"
 
 #include <QDir>
@@ -21,7 +22,9 @@ namespace {
 
 using test::RecordingHost;
 
+using test::pictureOf;
 using test::recordLine;
+using test::testTemplate;
 
 QString queryTitle(qsizetype i, qsizetype highest, const QString &search)
 {
@@ -39,23 +42,6 @@ QString summary(qsizetype found, qsizetype highest)
 {
     return u"执行完成，共找到%1条/共%2条！"_qs.arg(QString::number(found),
                                                    QString::number(highest));
-}
-
-// Not RGB888, so the commands' own conversion is used as well.
-QImage testTemplate()
-{
-    QImage templ(CanvasWidth, CanvasHeight, QImage::Format_RGB32);
-    templ.fill(QColor(240, 244, 250));
-    return templ;
-}
-
-// The picture a save of line leaves, decoded.
-QImage pictureOf(QStringView line)
-{
-    const QImage canvas =
-        RenderSnapshot(recordFieldsOf(line), testTemplate().convertToFormat(QImage::Format_RGB888));
-    return QImage::fromData(encodeJpeg(canvas, SnapshotQuality))
-        .convertToFormat(QImage::Format_RGB888);
 }
 
 using test::filesIn;
