@@ -21,6 +21,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontMetrics>
@@ -1577,13 +1578,19 @@ void TestUi::saveDialogAsksBeforeReplacing()
     bool saveAsked = false;
     bool dialogBack = false; // the dialog still open after the question, for another name
     QFileDialog *fileDialog = nullptr;
+    QElapsedTimer sinceAccept;
     QTimer driver;
     connect(&driver, &QTimer::timeout, this, [&] {
         QWidget *modal = QApplication::activeModalWidget();
         if (!modal || !modal->isVisible())
             return;
         if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
-            if (fileDialog == dialog) { // back from the question: leave the dialog
+            if (fileDialog == dialog) {
+                // The accept queued below may take a while to come on a loaded machine: the
+                // dialog counts as back only after its question, or when it stays for seconds.
+                if (questions.isEmpty() && sinceAccept.elapsed() < 3000)
+                    return;
+                // Back from the question, or never gone: leave the dialog.
                 dialogBack = true;
                 dialog->reject();
                 return;
@@ -1602,6 +1609,7 @@ void TestUi::saveDialogAsksBeforeReplacing()
             QVERIFY(fileName);
             fileName->setText(u"报告"_s);
             QMetaObject::invokeMethod(dialog, &QDialog::accept, Qt::QueuedConnection);
+            sinceAccept.start();
             return;
         }
         auto *box = qobject_cast<QMessageBox *>(modal);
